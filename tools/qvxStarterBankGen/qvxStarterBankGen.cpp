@@ -4,10 +4,13 @@
 // cabinet loaded from the amplifier's default as the rack loads it) and
 // stored through the engine's own save path into a bank the engine's bank
 // manager creates. No byte of the file is written here. Before it is
-// stored, each rack plays a guitarist's riff (qvxGuitarRiff) in both engines
-// and its output level is set so that the riff comes out at one integrated
-// loudness (qvxLoudness) between the two, its peak below kPeakCeilingDb in
-// either; the table of what each program measured and got is printed.
+// stored, each rack plays four ways of playing (qvxGuitarRiff's riff, single
+// plucks, strummed chords and held notes) in both engines, each at its
+// -12 dBFS peak and at full scale, and its output level is set so that on
+// every one it comes out nearest the bank's integrated loudness
+// (qvxLoudness) on that playing, no playing at full scale peaking above
+// kFullScaleCeilingDb in either engine; the table of what each program got
+// is printed.
 //
 // Usage: qvxStarterBankGen <data folder> <bank file>
 //   <data folder>  holds impulses/ and reverbs/, which the racks' cabinets
@@ -28,13 +31,17 @@
 #include "tools/qvxStarterBankGen/qvxLoudness.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -85,6 +92,12 @@ Unit delay(float ms, float mix, float feedback) { return {"delay", {{190, ms}, {
 //   dark and still clean.
 // - Classic Crunch and Edge of Breakup: the triode path and the gain up
 //   far enough that they break up at a moderate pick.
+// - Little Combo and Ambient Wash: the small amplifier's gain at 5, where
+//   it rounds a hard pick's first peak a little; at 3 its peaks stood so far
+//   above its loudness that, kept under full scale, they played up to 4 LU
+//   softer than the bank. Its treble, and Lush Chorus Echo's, down to 3 and
+//   2: both amplifiers lift 3 kHz some 13 dB over 200 Hz, so a bright pick
+//   played them far louder than the rest, and near full scale.
 // clang-format off
 const std::vector<Program> kPrograms = {
     {"Clean Chime", {{"amp_09", {{106, 3}, {107, 0}, {108, 3}, {3, 6}, {28, 5.5f}}}, {kCabinet, {}}, reverb(900, 3)}},
@@ -104,28 +117,30 @@ const std::vector<Program> kPrograms = {
     {"Classic Crunch", {{"amp_01", {{122, 0}, {124, 10}, {108, 10}, {28, -11}}}, {kCabinet, {}}}},
     {"Singing Lead", {{"amp_10", {{106, 8}, {28, -1}}}, {kCabinet, {}}, delay(420, 25, 4)}},
     {"Edge of Breakup", {{"amp_05", {{106, 8.5f}, {28, -9}}}, {kCabinet, {}}, reverb(800, 2)}},
-    {"Little Combo", {{"amp_04", {{106, 3}, {28, 0}}}, {kCabinet, {}}, reverb(1000, 3)}},
+    {"Little Combo", {{"amp_04", {{106, 5}, {3, 3}, {28, 0}}}, {kCabinet, {}}, reverb(1000, 3)}},
     {"Spring Clean", {{"amp_tolvikRostan", {on(4), {106, 2}, {248, -2.5f}}}, {kCabinet, {}}}},
     {"Heavy Rhythm", {{"fx_noisegate", {}}, {"amp_tolvikJorx", {on(180)}}, {kCabinet, {}}}},
     {"Soaring Lead", {{"amp_tolvikHexanplus", {off(180), {28, -3.5f}}}, {kCabinet, {}}, delay(450, 25, 4)}},
-    {"Lush Chorus Echo", {{"amp_03", {{106, 4}, {28, 7}}}, {kCabinet, {}}, {"chorus", {}}, delay(350, 30, 3),
+    {"Lush Chorus Echo", {{"amp_03", {{106, 4}, {3, 2}, {28, 7}}}, {kCabinet, {}}, {"chorus", {}}, delay(350, 30, 3),
                           reverb(1200, 4)}},
-    {"Ambient Wash", {{"amp_04", {{106, 3}, {28, 0}}}, {kCabinet, {}}, delay(520, 35, 6), reverb(2800, 7)}},
+    {"Ambient Wash", {{"amp_04", {{106, 5}, {3, 3}, {28, 0}}}, {kCabinet, {}}, delay(520, 35, 6), reverb(2800, 7)}},
 };
 // clang-format on
 
 using Engine = CvxNative_regular<float, 0>;
 using Engine64 = CvxNative_regular<double, 1>;
 
-// Levelling: the riff at 48 kHz in blocks of 256, as a host plays it.
+// Levelling: the playings at 48 kHz in blocks of 256, as a host plays them.
 constexpr double kRate = 48000.0;
 constexpr int32_t kBlock = 256;
-// The loudness of EBU R 128: a clean rack's riff then peaks near -7 dBFS.
-constexpr double kTargetLufs = -23.0;
-// Well under the -3 dBFS a player needs above the peak: a pick 6 dB harder
-// than the riff's, or a low string alone at that pick, stays 1.5 dB under
-// full scale on the clean racks.
-constexpr double kPeakCeilingDb = -7.5;
+// The riff's loudness. A clean rack passes a guitar's peaks, some 16 dB
+// above its loudness, as they come: played at full scale it stays under
+// kFullScaleCeilingDb only this far below EBU R 128's -23 LUFS, and the
+// clean racks held lowest by their peaks stay near the others.
+constexpr double kTargetLufs = -28.0;
+// A guitar whose pickups drive the input to full scale still leaves the
+// rack with a decibel to spare.
+constexpr double kFullScaleCeilingDb = -1.0;
 constexpr float kMeasuringDb = -20.0f;   // the output level while measuring: far below the output limiter
 constexpr float kStepDb = 0.5f;          // output levels a player reads as set by hand
 constexpr float kLevelRangeDb = 32.0f;   // the output knob's reach either way
@@ -169,70 +184,160 @@ bool build(Engine& engine, const Program& program)
     return true;
 }
 
+// What a rack gave one way of playing in one engine, at the measuring level:
+// its loudness and peak at the playing's own -12 dBFS peak, and its peak
+// with the same playing at full scale.
 struct Heard {
-    double lufs, peakDb;
+    double lufs = NAN, peakDb = NAN, fullScalePeakDb = NAN;
 };
+constexpr size_t kPlayings = std::size(qvxGuitarRiff::kLevellingSet);
+// Every playing (in kLevellingSet's order) in the float and the 64-bit engine.
+using Profile = std::array<std::array<Heard, 2>, kPlayings>;
 
-// The riff in both channels through the engine's rack, once its modules'
-// and the engine's start ramps are done; the loudness and peak of what
-// comes out.
-template <typename T, int Q>
-Heard listen(CvxNative_regular<T, Q>& engine, const std::vector<float>& riff)
+double peakDb(const std::vector<float>& left, const std::vector<float>& right)
 {
+    float peak = 0;
+    for (const std::vector<float>* channel : {&left, &right})
+        for (float v : *channel)
+            peak = std::max(peak, std::fabs(v));
+    return 20.0 * std::log10(std::max(double(peak), 1e-12));
+}
+
+// `input` in both channels through `chunk`'s rack freshly loaded (no tail of
+// an earlier playing), once its modules' and the engine's start ramps are
+// done; both channels as they come out.
+template <typename T, int Q>
+bool play(CvxNative_regular<T, Q>& engine, const std::vector<uint8_t>& chunk, std::vector<float>& left,
+          std::vector<float>& right)
+{
+    if (!engine.setPreset(chunk.data(), int32_t(chunk.size()), true))
+        return false;
     auto rampsRun = [&engine] {
         for (Xi_miscCoreAccess* entry : engine.getChain())
             if (entry->isActive() && static_cast<qvxcModuleCore<T, Q>*>(entry)->areStartRampsActive())
                 return true;
         return engine.getInputRamp() < 1 || engine.getOutputRamp() < 1;
     };
-    std::vector<float> left(kBlock), right(kBlock);
+    std::vector<float> l(kBlock), r(kBlock);
     for (int32_t done = 0; done < int32_t(kRate / 10) || rampsRun(); done += kBlock) {
-        std::fill(left.begin(), left.end(), 0.0f);
-        std::fill(right.begin(), right.end(), 0.0f);
-        float* io[2] = {left.data(), right.data()};
+        std::fill(l.begin(), l.end(), 0.0f);
+        std::fill(r.begin(), r.end(), 0.0f);
+        float* io[2] = {l.data(), r.data()};
         engine.processHostBlock(io, io, kBlock);
     }
-    left = riff;
-    right = riff;
-    for (size_t done = 0; done < riff.size(); done += kBlock) {
+    for (size_t done = 0; done < left.size(); done += kBlock) {
         float* io[2] = {left.data() + done, right.data() + done};
-        engine.processHostBlock(io, io, int32_t(std::min<size_t>(kBlock, riff.size() - done)));
+        engine.processHostBlock(io, io, int32_t(std::min<size_t>(kBlock, left.size() - done)));
     }
-    float peak = 0;
-    for (const std::vector<float>* channel : {&left, &right})
-        for (float v : *channel)
-            peak = std::max(peak, std::fabs(v));
-    return {qvxLoudness::integrated({left, right}, kRate), 20.0 * std::log10(std::max(double(peak), 1e-12))};
+    return true;
 }
 
-// The float engine's rack, as built, in the 64-bit engine: its program
-// chunk loaded as a bank's program is.
-bool copyRack(Engine& from, Engine64& to)
+template <typename T, int Q>
+bool listen(CvxNative_regular<T, Q>& engine, const std::vector<uint8_t>& chunk, const std::vector<float>& playing,
+            Heard& heard)
 {
-    uint8_t* chunk = nullptr;
-    int32_t length = 0;
-    if (!from.getPreset(&chunk, &length))
+    std::vector<float> left = playing, right = playing;
+    if (!play(engine, chunk, left, right))
         return false;
-    const bool loaded = to.setPreset(chunk, length, true);
-    delete[] chunk;
-    return loaded;
+    heard.lufs = qvxLoudness::integrated({left, right}, kRate);
+    heard.peakDb = peakDb(left, right);
+    const float toFullScale = std::pow(10.0f, float(-qvxGuitarRiff::kPeakDbfs) / 20.0f);
+    for (size_t i = 0; i < playing.size(); ++i)
+        left[i] = right[i] = playing[i] * toFullScale;
+    if (!play(engine, chunk, left, right))
+        return false;
+    heard.fullScalePeakDb = peakDb(left, right);
+    return true;
 }
 
-// The output level that puts the riff at the target loudness, in steps of
-// kStepDb, lowered where the peak would pass the ceiling (and said); NaN
-// for a rack that stays silent or needs more than the knob gives.
-float levelFor(const Program& program, const Heard& heard)
+// The rack as built, as the bank stores it and a player's engine loads it.
+std::vector<uint8_t> chunkOf(Engine& engine)
 {
-    float level = kMeasuringDb + float(kTargetLufs - heard.lufs);
+    uint8_t* data = nullptr;
+    int32_t length = 0;
+    if (!engine.getPreset(&data, &length))
+        return {};
+    std::vector<uint8_t> chunk(data, data + std::max(length, 0));
+    delete[] data;
+    return chunk;
+}
+
+// How much louder each playing comes out of the bank than the riff, the
+// median over the programs of their two engines' mean: a high-gain rack
+// plays a single string nearly as loud as a chord, a clean one several LU
+// softer, and each playing's loudness lies between the two kinds.
+std::array<double, kPlayings> playingOffsets(const std::vector<Profile>& bank)
+{
+    std::array<double, kPlayings> offsets{};
+    for (size_t s = 0; s < kPlayings; ++s) {
+        std::vector<double> v;
+        for (const Profile& p : bank)
+            v.push_back(0.5 * (p[s][0].lufs - p[0][0].lufs + p[s][1].lufs - p[0][1].lufs));
+        std::sort(v.begin(), v.end());
+        offsets[s] = v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+    }
+    return offsets;
+}
+
+// The output level that puts the rack nearest the bank's loudness on every
+// playing in both engines at once (the middle of its farthest misses either
+// way), in steps of kStepDb, lowered where a playing at full scale would
+// peak above kFullScaleCeilingDb (and said); NaN for a rack that stays
+// silent or needs more than the knob gives.
+float levelFor(const Program& program, const Profile& heard, const std::array<double, kPlayings>& offsets)
+{
+    double low = INFINITY, high = -INFINITY, peak = -INFINITY;
+    for (size_t s = 0; s < kPlayings; ++s)
+        for (const Heard& h : heard[s]) {
+            const double miss = h.lufs - (kTargetLufs + offsets[s]);
+            low = std::min(low, miss);
+            high = std::max(high, miss);
+            peak = std::max(peak, h.fullScalePeakDb);
+        }
+    float level = kMeasuringDb - float(0.5 * (low + high));
     level = std::round(level / kStepDb) * kStepDb + 0.0f;   // never a stored -0
-    const double over = heard.peakDb + (level - kMeasuringDb) - kPeakCeilingDb;
+    const double over = peak + (level - kMeasuringDb) - kFullScaleCeilingDb;
     if (over > 0) {
         level -= std::ceil(float(over) / kStepDb) * kStepDb;
-        std::printf("%s: %.1f dB under the others' loudness, or its peak would pass %.1f dBFS\n", program.name,
-                    kTargetLufs - (heard.lufs + (level - kMeasuringDb)), kPeakCeilingDb);
+        std::printf("%s: lowered %.1f dB, or a playing at full scale would peak above %.1f dBFS\n", program.name,
+                    std::ceil(over / kStepDb) * kStepDb, kFullScaleCeilingDb);
     }
     return std::isfinite(level) && std::fabs(level) <= kLevelRangeDb ? level : NAN;
 }
+
+// Measuring takes most of the generator's time, so racks are measured side
+// by side, each listener with an engine pair of its own, as a host runs
+// instances of the plug-in on threads of its own.
+constexpr unsigned kListeners = 4;
+struct Listener {
+    Engine engine{nullptr};
+    Engine64 engine64{nullptr};
+
+    bool prepare()
+    {
+        engine.LoadModuleCoreCategories();
+        engine.LoadModuleCoreList();
+        engine64.LoadModuleCoreCategories();
+        engine64.LoadModuleCoreList();
+        engine.setExternalSampleRate(float(kRate));
+        engine64.setExternalSampleRate(float(kRate));
+        return engine.prepareProcessing() && engine64.prepareProcessing();
+    }
+    bool measure(const Program& program, const std::vector<std::vector<float>>& playings, Profile& heard)
+    {
+        const std::vector<uint8_t> chunk = build(engine, program) ? chunkOf(engine) : std::vector<uint8_t>();
+        for (size_t s = 0; s < kPlayings; ++s)
+            if (chunk.empty() || !listen(engine, chunk, playings[s], heard[s][0]) ||
+                !listen(engine64, chunk, playings[s], heard[s][1]))
+                return false;
+        return true;
+    }
+    ~Listener()
+    {
+        engine.unprepareProcessing();
+        engine64.unprepareProcessing();
+    }
+};
 
 // The scratch data folder: a bank folder of its own, and links to the data
 // folder's impulses and reverbs.
@@ -269,46 +374,68 @@ int run(const fs::path& data, const fs::path& out, const fs::path& scratch)
     {
         qvxScopedFlushDenormals flushDenormals;
         Engine engine(nullptr);
-        Engine64 engine64(nullptr);
         engine.LoadModuleCoreCategories();
         engine.LoadModuleCoreList();
-        engine64.LoadModuleCoreCategories();
-        engine64.LoadModuleCoreList();
         engine.setExternalSampleRate(float(kRate));
-        engine64.setExternalSampleRate(float(kRate));
         const int32_t bank = engine.newBank();
         if (bank != 0) {
             std::fprintf(stderr, "qvxStarterBankGen: the bank manager made bank %d, not 0\n", int(bank));
             return 1;
         }
-        if (!engine.prepareProcessing() || !engine64.prepareProcessing()) {
+        std::vector<std::unique_ptr<Listener>> listeners;
+        for (unsigned k = 0; k < std::clamp(std::thread::hardware_concurrency(), 1u, kListeners); ++k)
+            listeners.push_back(std::make_unique<Listener>());
+        bool prepared = engine.prepareProcessing();
+        for (const std::unique_ptr<Listener>& l : listeners)
+            prepared = l->prepare() && prepared;
+        if (!prepared) {
             std::fprintf(stderr, "qvxStarterBankGen: the engines cannot prepare at %.0f Hz\n", kRate);
             return 1;
         }
-        const std::vector<float> riff = qvxGuitarRiff::full(kRate);
-        std::printf("%-26s %9s %9s %8s %8s\n", "", "LUFS", "(64-bit)", "peak dB", "level dB");
+        std::vector<std::vector<float>> playings;
+        for (const qvxGuitarRiff::Playing& playing : qvxGuitarRiff::kLevellingSet)
+            playings.push_back(playing.render(kRate));
+        // First every rack on every playing in both engines, since where
+        // each playing's loudness lies is the bank's, not one rack's.
+        std::vector<Profile> heard(kPrograms.size());
+        std::atomic<size_t> next{0};
+        std::atomic<bool> refused{false};
+        std::vector<std::thread> threads;
+        for (const std::unique_ptr<Listener>& l : listeners)
+            threads.emplace_back([&, listener = l.get()] {
+                qvxScopedFlushDenormals flushDenormals;   // as every audio thread: the same samples on each
+                for (size_t k = next++; k < kPrograms.size() && !refused; k = next++)
+                    if (!listener->measure(kPrograms[k], playings, heard[k]))
+                        refused = true;
+            });
+        for (std::thread& t : threads)
+            t.join();
+        listeners.clear();
+        if (refused)
+            failed = 1;
+        const std::array<double, kPlayings> offsets = playingOffsets(heard);
+        std::printf("%-26s", "LUFS float/64-bit:");
+        for (size_t s = 0; s < kPlayings; ++s)
+            std::printf(" %11s %5.1f", qvxGuitarRiff::kLevellingSet[s].name, kTargetLufs + offsets[s]);
+        std::printf(" %8s %8s\n", "0 dBFS in", "level dB");
         for (size_t k = 0; k < kPrograms.size() && failed == 0; ++k) {
             const Program& p = kPrograms[k];
-            Heard heard{NAN, NAN}, heard64{NAN, NAN};
-            float level = NAN;
-            if (build(engine, p) && copyRack(engine, engine64)) {
-                heard = listen(engine, riff);
-                heard64 = listen(engine64, riff);
-                // The engines differ by up to a few dB on some racks: the
-                // level lies between them, the peak is the higher one's.
-                level = levelFor(p, {0.5 * (heard.lufs + heard64.lufs), std::max(heard.peakDb, heard64.peakDb)});
-                if (std::isnan(level))
-                    std::fprintf(stderr, "qvxStarterBankGen: %s: %.1f LUFS cannot be levelled\n", p.name, heard.lufs);
-            }
-            if (std::isnan(level) || !engine.setParameterFloat(QVX_PARAM_OUTPUT_LEVEL, level) ||
+            const float level = levelFor(p, heard[k], offsets);
+            if (std::isnan(level))
+                std::fprintf(stderr, "qvxStarterBankGen: %s cannot be levelled\n", p.name);
+            if (std::isnan(level) || !build(engine, p) || !engine.setParameterFloat(QVX_PARAM_OUTPUT_LEVEL, level) ||
                 engine.saveProgram("Starter", bank, p.name, int32_t(k)) != int32_t(k))
                 failed = 1;
             const double gain = level - kMeasuringDb;
-            std::printf("%s %2d %-16s %9.1f %9.1f %8.1f %+8.1f\n", failed ? "FAILED" : "stored", int(k), p.name,
-                        heard.lufs + gain, heard64.lufs + gain, std::max(heard.peakDb, heard64.peakDb) + gain, level);
+            double peak = -INFINITY;
+            std::printf("%s %2d %-16s", failed ? "FAILED" : "stored", int(k), p.name);
+            for (const std::array<Heard, 2>& h : heard[k]) {
+                std::printf(" %8.1f/%-8.1f", h[0].lufs + gain, h[1].lufs + gain);
+                peak = std::max({peak, h[0].fullScalePeakDb, h[1].fullScalePeakDb});
+            }
+            std::printf(" %8.1f %+8.1f\n", peak + gain, level);
         }
         engine.unprepareProcessing();
-        engine64.unprepareProcessing();
         if (failed == 0 && engine.getPresetManager()->getPresetsInBank(bank) != int32_t(kPrograms.size()))
             failed = 1;
     }

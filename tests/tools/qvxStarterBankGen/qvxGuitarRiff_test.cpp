@@ -1,7 +1,10 @@
-// The riff the starter bank is levelled on: its peak at -12 dBFS at either
-// rate, the same samples on every call, a length for a loudness measure, and
-// strings in tune: a single-line note, a held note and a pluck sound at
-// the pitch of the note played (the standard-tuning frequencies).
+// The playings the starter bank is levelled on: each peaks at -12 dBFS at
+// either rate, the same samples on every call, with a length for a loudness
+// measure; strings in tune: a single-line note, a held note and plucks sound
+// at the pitch of the note played (the standard-tuning frequencies); and a
+// plucked string's low end: its harmonics fall as 1/k (the Fourier series
+// of a string plucked at 0.13 of its length, as the pickup hears its speed),
+// so the first four carry most of a low E's energy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,6 +55,12 @@ TEST(qvxGuitarRiff, PeaksAtMinus12dBFSAndIsTheSameEveryTime)
         EXPECT_LE(double(full.size()) / rate, 12.0);
         EXPECT_GE(double(brief.size()) / rate, 3.0);
         EXPECT_EQ(full, qvxGuitarRiff::full(rate));
+        for (const qvxGuitarRiff::Playing& p : qvxGuitarRiff::kLevellingSet) {
+            const std::vector<float> x = p.render(rate);
+            EXPECT_NEAR(peakDb(x), qvxGuitarRiff::kPeakDbfs, 0.01) << p.name;
+            EXPECT_GE(double(x.size()) / rate, 3.5) << p.name;
+            EXPECT_EQ(x, p.render(rate)) << p.name;
+        }
     }
 }
 
@@ -71,6 +80,46 @@ TEST(qvxGuitarRiff, ItsStringsAreInTune)
     };
     for (const Case& c : cases)
         EXPECT_NEAR(pitch(full, rate, c.from, c.to, c.hz) / c.hz, 1.0, 0.01) << c.note;
+
+    const std::vector<float> plucks = qvxGuitarRiff::plucks(rate);
+    const double open[] = {82.41, 110.00, 146.83, 196.00, 246.94, 329.63};
+    for (size_t k = 0; k < std::size(open); ++k)
+        EXPECT_NEAR(pitch(plucks, rate, 0.6 * double(k) + 0.05, 0.6 * double(k) + 0.55, open[k]) / open[k], 1.0, 0.01)
+            << "open string " << k + 1 << " of the plucks";
+}
+
+// Amplitude of the `hz` component of x between two times, by correlation.
+double toneLevel(const std::vector<float>& x, double rate, double from, double to, double hz)
+{
+    double re = 0, im = 0;
+    const size_t a = size_t(from * rate), b = size_t(to * rate);
+    for (size_t i = a; i < b; ++i) {
+        re += x[i] * std::cos(2.0 * M_PI * hz * double(i) / rate);
+        im += x[i] * std::sin(2.0 * M_PI * hz * double(i) / rate);
+    }
+    return 2.0 * std::hypot(re, im) / double(b - a);
+}
+
+TEST(qvxGuitarRiff, APluckedLowEHasAStringsLowEnd)
+{
+    // Struck at 0.13 of its length, the k-th harmonic of the string's speed
+    // goes as sin(0.13 k pi) / k: the first four hold 78 % of the energy of
+    // the series, and the string's losses take the upper ones first. A loop
+    // of noise spreads it evenly over some 290 harmonics instead.
+    constexpr double rate = 48000.0;
+    const std::vector<float> plucks = qvxGuitarRiff::plucks(rate);
+    // A loop of n samples averaged with its neighbour rings with a period
+    // of n - 1/2: the string's own frequency, exact enough for its 50th
+    // harmonic over half a second.
+    const double hz = rate / (std::round(rate / 82.41 + 0.5) - 0.5);
+    double low = 0, all = 0;
+    for (int k = 1; k * hz < 4000.0; ++k) {
+        const double a = toneLevel(plucks, rate, 0.02, 0.52, k * hz);
+        all += a * a;
+        if (k <= 4)
+            low += a * a;
+    }
+    EXPECT_GT(low / all, 0.6);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
-// The starter bank as a player hears it, in both engines: the same riff at
-// -12 dBFS peak (single notes, chords, stabs, a held note and plucks) comes
-// out of every program at one loudness (integrated loudness within 3 dB of
-// the bank's target) with room above the peak (below -3 dBFS), and each
-// program sounds as its name says: "Warm" and "Jazz"
+// The starter bank as a player hears it, in both engines. Four ways of
+// playing at -12 dBFS peak (qvxGuitarRiff): a brief riff (single notes,
+// chords, stabs, a held note and plucks), the six open strings plucked one by
+// one, strummed chords and held notes. On each, every program comes out
+// within 3 LU of one loudness (the bank's range on it is at most 6 LU), the
+// riff within 3 LU of the bank's target, with room above the peak (below -3 dBFS); played at full
+// scale, none takes any program past 0 dBFS. And each program sounds as its
+// name says: "Warm" and "Jazz"
 // darker than the bank's median (a smaller share of energy above 4 kHz),
 // "Bass" fuller below than the median (the 63 Hz octave against 1 kHz),
 // "Clean", "Surf" and "Jazz" less distorted than the median and "Lead",
@@ -36,13 +39,22 @@ namespace fs = std::filesystem;
 constexpr double kRate = 48000.0;
 constexpr int32_t kBlock = 256;
 const double kInputPeak = std::pow(10.0, -12.0 / 20.0);
-constexpr double kTargetLufs = -23.0;   // the loudness every program is levelled to (EBU R 128)
-constexpr double kLoudnessSpanDb = 3.0;
+constexpr double kTargetLufs = -28.0;   // the riff's loudness every program is levelled to
+constexpr double kLoudnessSpanLu = 3.0;
 constexpr double kPeakLimitDb = -3.0;
+const float kToFullScale = float(std::pow(10.0, -qvxGuitarRiff::kPeakDbfs / 20.0));   // a playing at 0 dBFS peak
 constexpr double kTremoloSwingDb = 3.0;
 constexpr double kSineHz = 200.0;        // whole periods in every analysed stretch
 
 double db(double x) { return 20.0 * std::log10(std::max(x, 1e-12)); }
+
+double peakDb(const std::vector<float>& x)
+{
+    float peak = 0;
+    for (float v : x)
+        peak = std::max(peak, std::fabs(v));
+    return db(peak);
+}
 
 std::vector<float> sine()
 {
@@ -50,6 +62,20 @@ std::vector<float> sine()
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = float(kInputPeak * std::sin(2.0 * M_PI * kSineHz * double(i) / kRate));
     return x;
+}
+
+struct Playing {
+    std::string name;
+    std::vector<float> samples;
+};
+
+std::vector<Playing> playings()
+{
+    std::vector<Playing> all = {{"riff", qvxGuitarRiff::brief(kRate)}};
+    for (const qvxGuitarRiff::Playing& p : qvxGuitarRiff::kLevellingSet)
+        if (std::string(p.name) != "riff")
+            all.push_back({p.name, p.render(kRate)});
+    return all;
 }
 
 struct Stereo {
@@ -239,12 +265,28 @@ TYPED_TEST(StarterBankSound, EveryProgramIsLevelledAndSoundsAsItsNameSays)
     engine.setExternalSampleRate(float(kRate));
     ASSERT_TRUE(engine.prepareProcessing());
 
-    const std::vector<float> notes = qvxGuitarRiff::brief(kRate), tone = sine();
+    const std::vector<Playing> played = playings();
+    for (const Playing& p : played)
+        ASSERT_GT(p.samples.size(), size_t(kRate)) << p.name;
+    const std::vector<float> tone = sine();
     std::vector<Sound> bank;
+    // [program][playing]: loudness at -12 dBFS peak in, peak with the playing at full scale.
+    std::vector<std::vector<double>> lufs, fullScalePeakDb;
     for (int32_t id = 0; id < engine.getPresetsInBank(); ++id) {
-        const Stereo heard = render(engine, id, notes);
+        const Stereo heard = render(engine, id, played[0].samples);
         const Stereo sine = render(engine, id, tone);
         bank.push_back(measure(engine.getProgramNameString(), heard, sine));
+        lufs.emplace_back();
+        fullScalePeakDb.emplace_back();
+        for (const Playing& p : played) {
+            const Stereo out = render(engine, id, p.samples);
+            lufs.back().push_back(qvxLoudness::integrated({out.left, out.right}, kRate));
+            std::vector<float> loud = p.samples;
+            for (float& v : loud)
+                v *= kToFullScale;
+            const Stereo full = render(engine, id, loud);
+            fullScalePeakDb.back().push_back(std::max(peakDb(full.left), peakDb(full.right)));
+        }
     }
     engine.unprepareProcessing();
     ASSERT_GE(bank.size(), 16u);
@@ -255,11 +297,38 @@ TYPED_TEST(StarterBankSound, EveryProgramIsLevelledAndSoundsAsItsNameSays)
         std::printf("%-18s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f\n", s.name.c_str(), s.lufs, s.peakDb, s.low,
                     s.high, s.highShare, s.thd, s.swing);
 
+    // On each playing the programs lie within 3 LU of one loudness, the
+    // middle of their range: a program farther out on any playing would
+    // jump out when a player picks it.
+    std::printf("%-18s", "LUFS (0 dBFS in)");
+    for (const Playing& p : played)
+        std::printf(" %17s", p.name.c_str());
+    std::printf("\n");
+    std::vector<double> centre;
+    for (size_t k = 0; k < played.size(); ++k) {
+        double lowest = INFINITY, highest = -INFINITY;
+        for (const std::vector<double>& program : lufs) {
+            lowest = std::min(lowest, program[k]);
+            highest = std::max(highest, program[k]);
+        }
+        centre.push_back(0.5 * (lowest + highest));
+    }
+    for (size_t id = 0; id < bank.size(); ++id) {
+        SCOPED_TRACE(bank[id].name);
+        std::printf("%-18s", bank[id].name.c_str());
+        for (size_t k = 0; k < played.size(); ++k) {
+            std::printf(" %9.1f (%5.1f)", lufs[id][k], fullScalePeakDb[id][k]);
+            EXPECT_NEAR(lufs[id][k], centre[k], kLoudnessSpanLu) << played[k].name;
+            EXPECT_LT(fullScalePeakDb[id][k], 0.0) << played[k].name << " at full scale passes full scale";
+        }
+        std::printf("\n");
+    }
+
     const double highShare = median(bank, &Sound::highShare), low = median(bank, &Sound::low),
                  thd = median(bank, &Sound::thd);
     for (const Sound& s : bank) {
         SCOPED_TRACE(s.name);
-        EXPECT_NEAR(s.lufs, kTargetLufs, kLoudnessSpanDb);
+        EXPECT_NEAR(s.lufs, kTargetLufs, kLoudnessSpanLu);
         EXPECT_LT(s.peakDb, kPeakLimitDb);
         if (says(s.name, {"Warm", "Jazz"})) {
             EXPECT_LT(s.highShare, highShare) << "not darker than the bank's median";
