@@ -57,6 +57,8 @@ qvxVSTWrapper::qvxVSTWrapper(qvxVst2HostCallback host)
     m_pRecorded = std::make_unique<std::atomic<uint64_t>[]>(size_t(m_iRecordedCount));
     for (int32_t i = 0; i < m_iRecordedCount; ++i)
         m_pRecorded[size_t(i)].store(0);
+    // Room for every answer kept, so that a save never fails on the list.
+    m_chunkAnswers.reserve(CHUNK_ANSWERS);
     wantEvents();
     engine->setChannels(engine->getChannelCount());
     onEngine([this](auto& e) { setInitialDelay(e.getLatencySamples()); });
@@ -92,7 +94,6 @@ qvxVSTWrapper::~qvxVSTWrapper()
     if (DoubleEngine* engine = getDoubleEngine(0))
         engine->stopProgramWorker();
     destroyOurNativePlug(this);
-    delete[] m_pChunk;
 }
 
 template <typename F>
@@ -270,17 +271,33 @@ std::string qvxVSTWrapper::getProgramNameIndexed(int32_t, int32_t index)
 int32_t qvxVSTWrapper::getChunk(void** data, bool isPreset)
 {
     QVX_SCOPE("qvxVSTWrapper::getChunk");
-    delete[] m_pChunk;
-    m_pChunk = nullptr;
     int32_t size = 0;
     QVX_LOG(QVX_LOG_STATUS, "getChunk - is Preset? %s", isPreset ? "Yes" : "No");
     // The engine keeps no bank chunks: hosts always get the program.
     QVX_LOG(QVX_LOG_STATUS, "Forcing interpretation to be preset");
-    const bool done = getCurrentEngine()->getPreset(&m_pChunk, &size);
-    if (!m_pChunk)
+    uint8_t* bytes = nullptr;
+    const bool done = getCurrentEngine()->getPreset(&bytes, &size);
+    std::unique_ptr<uint8_t[]> answer(bytes);
+    if (!bytes)
         size = 0;
     QVX_LOG(QVX_LOG_STATUS, "getChunk: %s, %d bytes", done ? "Ok" : "Error", size);
-    *data = m_pChunk;
+    // This thread's previous answer (or the oldest of a thread long silent)
+    // goes once the list no longer holds it, after the lock.
+    std::unique_ptr<uint8_t[]> previous;
+    {
+        std::lock_guard<std::mutex> hold(m_chunkLock);
+        const uint32_t thread = qvxCurrentThreadId();
+        auto mine = std::find_if(m_chunkAnswers.begin(), m_chunkAnswers.end(),
+                                 [thread](const ChunkAnswer& a) { return a.thread == thread; });
+        if (mine == m_chunkAnswers.end() && m_chunkAnswers.size() >= CHUNK_ANSWERS)
+            mine = m_chunkAnswers.begin();
+        if (mine != m_chunkAnswers.end()) {
+            previous = std::move(mine->bytes);
+            m_chunkAnswers.erase(mine);
+        }
+        m_chunkAnswers.push_back(ChunkAnswer{thread, std::move(answer)});
+    }
+    *data = bytes;
     return size;
 }
 
