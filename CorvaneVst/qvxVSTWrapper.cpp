@@ -264,8 +264,10 @@ void qvxVSTWrapper::getProgramName(char* buffer, int32_t size) { getCurrentEngin
 
 std::string qvxVSTWrapper::getProgramNameIndexed(int32_t, int32_t index)
 {
-    const char* name = getCurrentEngine()->getPresetNameIndexed(index);
-    return name ? name : "";
+    // A string of this call's own: host threads ask for names side by side.
+    std::string name;
+    onEngine([&](auto& e) { name = e.getPresetNameIndexedString(index); });
+    return name;
 }
 
 int32_t qvxVSTWrapper::getChunk(void** data, bool isPreset)
@@ -424,7 +426,11 @@ void qvxVSTWrapper::reportAutomated(int32_t index, float normalised)
 
 void qvxVSTWrapper::reportLatency(int32_t samples)
 {
-    setInitialDelay(samples);
+    {
+        // Edits on several threads end by telling it.
+        std::lock_guard<std::mutex> hold(m_latencyLock);
+        setInitialDelay(samples);
+    }
     QVX_LOG(QVX_LOG_STATUS, "Latency is now %d samples", samples);
     if (m_bOpened.load())
         callHost(audioMasterIOChanged);

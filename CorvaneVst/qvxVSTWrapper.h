@@ -114,6 +114,7 @@ private:
         std::unique_ptr<uint8_t[]> bytes;        // owned; null when the save failed
     };
     static constexpr size_t CHUNK_ANSWERS = 8;
+    std::mutex m_latencyLock;                    // guards the initial delay the host reads
     std::mutex m_chunkLock;                      // guards m_chunkAnswers; not held across the save itself
     std::vector<ChunkAnswer> m_chunkAnswers;
     std::string m_guiOverrides;                  // the shell's GUI override text

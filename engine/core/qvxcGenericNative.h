@@ -93,6 +93,13 @@ constexpr int32_t QVX_PARAM_OUTPUT_LEVEL = 28;
 template <typename T, int Q>
 class qvxcGenericNative;
 
+// The current bank and program (-1: none), which host calls on any thread
+// read without the engine lock.
+struct qvxCurrentProgramIds {
+    std::atomic<int32_t> iCurrentBank{-1};
+    std::atomic<int32_t> iCurrentProgram{-1};
+};
+
 // Turns a skinned control's gestures into host edit gestures of its engine.
 template <typename T, int Q>
 class qvxcControlCallback_GN : public qvxControlCallback {
@@ -282,7 +289,12 @@ public:
     void resetPresetTimer() override;
     bool testPresetTimerTooClose(int32_t milliseconds) override;
     int32_t getPresetsInBank() override;
+    // This engine's own buffer, valid until its next call: one thread's.
     const char* getPresetNameIndexed(int32_t index) override;
+    // Any thread: the name of program index of the current bank as
+    // getPresetNameIndexed gives it (at most 127 bytes, never half a UTF-8
+    // character), in a string of the caller's own.
+    std::string getPresetNameIndexedString(int32_t index);
     int32_t getCurrentProgram() override;
     int32_t onMidiMessage(int32_t status, int32_t data1, int32_t data2) override;
     void OnStartStream() override;
@@ -651,8 +663,9 @@ protected:
     std::vector<int32_t> m_automatableIndex;    // stock ids offered to the host, host order
     std::recursive_mutex m_lock;                // the engine lock
     std::atomic<qvxGUISink*> m_pGUI{nullptr};   // main panel, not owned; null while none
-    std::string m_strProgramName;               // current program's name
-    qvxProgramBank m_programBank;               // current bank and program
+    std::string m_strProgramName;               // current program's name; under the engine lock
+    qvxCurrentProgramIds m_programBank;         // current bank and program
+    char m_presetNameIndexed[128] = "";         // getPresetNameIndexed's answer
     std::atomic<qvxMidiLearner*> m_pMidiMapDialog{nullptr};   // the MIDI map dialog while open; set and cleared under the lock
     std::atomic<bool> m_bFastRamp{false};       // output ramp climbs 0.05 per sample
     std::atomic<bool> m_bNoDelay{false};        // output ramp restarts at 0

@@ -429,9 +429,14 @@ bool qvxcGenericNative<T, Q>::setPreset(const uint8_t* data, int32_t length, boo
     }
     QVX_LOG(QVX_LOG_STATUS, "The loaded program is program %d of bank %d", int(program), int(bank));
     const bool otherBank = bank != m_programBank.iCurrentBank;
-    m_programBank.iCurrentBank = bank;
-    m_programBank.iCurrentProgram = program;
-    m_strProgramName = m_pPresetManager->getPresetName(bank, program);
+    std::string name = m_pPresetManager->getPresetName(bank, program);
+    {
+        // Host threads read the name meanwhile, under the lock.
+        qvxEngineLock lock(m_lock);
+        m_programBank.iCurrentBank = bank;
+        m_programBank.iCurrentProgram = program;
+        m_strProgramName.swap(name);
+    }
     if (otherBank)
         OnBankChanged();
     OnProgramChanged();
@@ -598,9 +603,13 @@ bool qvxcGenericNative<T, Q>::loadProgram(int32_t iPresetID)
     const bool loaded = setPreset(chunk.empty() ? nullptr : chunk.data(), int32_t(chunk.size()), true);
     if (found && loaded)
         m_programBank.iCurrentProgram = iPresetID;
-    if (m_pPresetManager)
-        m_strProgramName =
-            m_pPresetManager->getPresetName(m_programBank.iCurrentBank, m_programBank.iCurrentProgram);
+    if (m_pPresetManager) {
+        std::string name = m_pPresetManager->getPresetName(m_programBank.iCurrentBank, m_programBank.iCurrentProgram);
+        // Host threads read the name meanwhile, under the lock; the old one
+        // is freed after it.
+        qvxEngineLock lock(m_lock);
+        m_strProgramName.swap(name);
+    }
     OnProgramChanged();
 
     double load = 0.0;

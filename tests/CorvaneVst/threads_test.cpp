@@ -250,3 +250,101 @@ TEST(CorvaneVstThreads, ChunksAskedOnSeveralThreadsAtOnce)
         qvxVst2Dispatch(effect, effClose);
     }
 }
+
+// Two effects of one library, each with its audio thread and four host
+// threads of its own, for a few seconds in each engine; then each still
+// plays its rack and answers its chunk. Under ThreadSanitizer any race or
+// lock-order inversion on the way ends the run.
+TEST(CorvaneVstThreads, TwoEffectsUnderManyHostThreads)
+{
+    using namespace std::chrono;
+    for (const bool quality : {false, true}) {
+        SCOPED_TRACE(quality ? "64-bit engine" : "float engine");
+        PluginCopy copy(Registry::Beside, quality ? "qualitymode=true" : "");
+        addShippedData(copy);
+        const Racks racks = storeRacks(copy);
+        qvxVst2Loader loader(copy.library());
+        ASSERT_TRUE(loader.isOpen()) << loader.error();
+        AEffect* effects[2] = {loader.createEffect(&readingHost), loader.createEffect(&readingHost)};
+        ASSERT_NE(effects[0], nullptr);
+        ASSERT_NE(effects[1], nullptr);
+        start(effects[0], racks.a);
+        start(effects[1], racks.b);
+        std::atomic<float> largest[2] = {0.0f, 0.0f};
+        std::atomic<bool> nonFinite{false};
+        {
+            Crowd crowd;
+            for (int e = 0; e < 2; ++e) {
+                AEffect* effect = effects[e];
+                crowd.add([&, effect, e](uint64_t k) { AudioThread::block(effect, k, largest[e], nonFinite); });
+                // Chunk loads and saves, as a host's preset browser and its autosave.
+                crowd.add([&, effect](uint64_t k) {
+                    setChunk(effect, k % 2 ? racks.a : racks.b);
+                    (void)chunkOf(effect);
+                    std::this_thread::sleep_for(milliseconds(20));
+                });
+                // Parameters, their names and their texts.
+                crowd.add([effect](uint64_t k) {
+                    const int32_t index = int32_t(k % uint64_t(std::max(effect->numParams, 1)));
+                    effect->setParameter(effect, index, float(k % 11) / 10.0f);
+                    (void)effect->getParameter(effect, index);
+                    char text[64] = {};
+                    qvxVst2Dispatch(effect, effGetParamName, index, 0, text);
+                    qvxVst2Dispatch(effect, effGetParamDisplay, index, 0, text);
+                    std::this_thread::sleep_for(microseconds(500));
+                });
+                // Program changes, the programs' names, a rename now and then.
+                crowd.add([effect](uint64_t k) {
+                    if (k % 40 == 0)
+                        qvxVst2Dispatch(effect, effSetProgram, 0, intptr_t(1 + k / 40 % 2));
+                    if (k % 25 == 0) {
+                        char name[kVstMaxProgNameLen + 1] = "Renamed";
+                        qvxVst2Dispatch(effect, effSetProgramName, 0, 0, name);
+                    }
+                    char name[kVstMaxProgNameLen + 1] = {};
+                    (void)qvxVst2Dispatch(effect, effGetProgram);
+                    qvxVst2Dispatch(effect, effGetProgramName, 0, 0, name);
+                    qvxVst2Dispatch(effect, effGetProgramNameIndexed, int32_t(k % 4), 0, name);
+                    std::this_thread::sleep_for(milliseconds(2));
+                });
+                // Suspend, a new rate and block size, resume.
+                crowd.add([effect](uint64_t k) {
+                    static constexpr float rates[3] = {44100.0f, 96000.0f, 48000.0f};
+                    static constexpr int32_t blocks[3] = {256, 64, BLOCK};
+                    qvxVst2Dispatch(effect, effMainsChanged, 0, 0);
+                    qvxVst2Dispatch(effect, effSetSampleRate, 0, 0, nullptr, rates[k % 3]);
+                    qvxVst2Dispatch(effect, effSetBlockSize, 0, blocks[k % 3]);
+                    qvxVst2Dispatch(effect, effMainsChanged, 0, 1);
+                    std::this_thread::sleep_for(milliseconds(300));
+                });
+            }
+            const auto began = steady_clock::now();
+            std::this_thread::sleep_for(seconds(3));
+            // A round may take long under a sanitizer (a chunk load in the
+            // 64-bit engine): every thread makes two at least.
+            const auto deadline = began + seconds(3 + 15 * kSanitizerSlowdown);
+            while (!crowd.eachMade(2) && steady_clock::now() < deadline)
+                std::this_thread::sleep_for(milliseconds(50));
+            EXPECT_TRUE(crowd.eachMade(2)) << "a thread never finished two rounds";
+        }
+        EXPECT_FALSE(nonFinite.load());
+        // After the crowd: each effect plays its rack again and answers it.
+        for (int e = 0; e < 2; ++e) {
+            SCOPED_TRACE(e ? "B" : "A");
+            AEffect* effect = effects[e];
+            qvxVst2Dispatch(effect, effMainsChanged, 0, 0);
+            qvxVst2Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+            qvxVst2Dispatch(effect, effSetBlockSize, 0, BLOCK);
+            setChunk(effect, e ? racks.b : racks.a);
+            qvxVst2Dispatch(effect, effMainsChanged, 0, 1);
+            std::atomic<float> after{0.0f};
+            for (uint64_t k = 1; k <= 400; ++k)
+                AudioThread::block(effect, k, after, nonFinite);
+            EXPECT_GT(after.load(), 1e-3f) << "the effect plays nothing after the crowd";
+            EXPECT_FALSE(chunkOf(effect).empty());
+            qvxVst2Dispatch(effect, effMainsChanged, 0, 0);
+            qvxVst2Dispatch(effect, effClose);
+        }
+        EXPECT_FALSE(nonFinite.load());
+    }
+}
