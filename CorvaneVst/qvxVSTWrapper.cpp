@@ -121,9 +121,19 @@ void qvxVSTWrapper::suspend()
     // run blocks is the audio thread from then on.
     m_iAudioThread.store(QVX_NO_THREAD);
     applyRecordedParameters(true);
+    m_bResumed.store(false);
     getCurrentEngine()->OnStopStream();
 }
-void qvxVSTWrapper::resume() { getCurrentEngine()->OnStartStream(); }
+
+void qvxVSTWrapper::resume()
+{
+    // Hosts repeat a resume while resumed: it asks for nothing new, and
+    // preparing the rack afresh would cut its echoes and cost the time of
+    // a whole preparation each time.
+    if (m_bResumed.exchange(true))
+        return;
+    getCurrentEngine()->OnStartStream();
+}
 
 void qvxVSTWrapper::setBlockSize(int32_t frames)
 {

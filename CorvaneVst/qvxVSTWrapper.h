@@ -122,6 +122,7 @@ private:
     std::atomic<int32_t> m_iGuiOffsetY{0};
     std::atomic<bool> m_bByteSizeLogged{false};  // a MIDI byte size other than 24 was logged once
     std::atomic<bool> m_bOpened{false};          // the host opened the effect: it may hear of I/O changes
+    std::atomic<bool> m_bResumed{false};         // resumed and not suspended since
     std::atomic<bool> m_bIdleRefusalLogged{false};
     std::atomic<bool> m_bNoEditorLogged{false};  // a host asked for the editor none is offered: logged once
     std::atomic<bool> m_bDisplayUpdatePending{false};   // a whole change met on the audio thread, not yet told
