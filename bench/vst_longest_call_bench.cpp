@@ -13,10 +13,11 @@
 // each effect prints those with how long before it that effect's program
 // was asked for and its load told as finished (the host's display update,
 // which comes once the new rack has joined and the old one is gone). It
-// also prints the longest call among those made while the effect's change
-// was under way (from its request until 50 ms after its notice: the build
-// beside the rack, the fades, the swap and the new rack's first blocks),
-// and among all the others, so the two can be told apart.
+// also counts the calls that took page faults, and prints the longest call
+// among those made while the effect's change was under way (from its
+// request until 50 ms after its notice: the build beside the rack, the
+// fades, the swap and the new rack's first blocks), and among all the
+// others, so the two can be told apart.
 //
 //   vst_longest_call_bench [--quality] [--effects N] [--seconds S] [--load T]
 //
@@ -228,7 +229,7 @@ int main(int argc, char** argv)
 
         std::vector<Call> longest(effects);
         Call duringChange, otherwise;
-        int64_t changingCalls = 0;
+        int64_t changingCalls = 0, calls = 0, faultingCalls = 0, faults = 0;
         std::string scheduling;
         std::thread audio([&] {
             scheduling = benchAudioThreadScheduling();
@@ -263,6 +264,9 @@ int main(int argc, char** argv)
                     c.sinceToldMs = told > 0 ? now - told : -1;
                     if (c.cpuUs > longest[e].cpuUs)
                         longest[e] = c;
+                    ++calls;
+                    faultingCalls += c.minorFaults + c.majorFaults > 0;
+                    faults += c.minorFaults + c.majorFaults;
                     const bool changing = asked > 0 && (told < asked || now - told < 50.0);
                     Call& kind = changing ? duringChange : otherwise;
                     changingCalls += changing;
@@ -289,8 +293,10 @@ int main(int argc, char** argv)
             const std::string what = "effect " + std::to_string(e) + ", its longest call:";
             print(what.c_str(), longest[e]);
         }
-        std::printf("  %lld calls made while their effect's change was under way\n",
-                    static_cast<long long>(changingCalls));
+        std::printf("  %lld calls, %lld of them with page faults (%lld faults in all); %lld made while their "
+                    "effect's change was under way\n",
+                    static_cast<long long>(calls), static_cast<long long>(faultingCalls),
+                    static_cast<long long>(faults), static_cast<long long>(changingCalls));
         print("the longest of those:", duringChange);
         print("the longest of the other calls:", otherwise);
         for (size_t e = 0; e < effects; ++e) {
