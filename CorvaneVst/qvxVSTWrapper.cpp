@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "CorvaneTrion/engine/CreateDestroy.h"
@@ -257,7 +258,10 @@ void qvxVSTWrapper::setProgram(int32_t program)
     }
     QVX_LOG(QVX_LOG_STATUS, "Preset timer acceptable.");
     // The last choice wins over a request not yet loaded.
-    onEngine([](auto& e) { e.cancelProgramRequest(); });
+    onEngine([](auto& e) {
+        e.cancelProgramRequest();
+        e.cancelPresetRequest();
+    });
     // Not under the engine lock: the load builds the new rack while the old
     // one plays, and takes the lock only for its swap; loads of the worker
     // and of the host follow one another inside the engine.
@@ -288,7 +292,21 @@ int32_t qvxVSTWrapper::getChunk(void** data, bool isPreset)
     // The engine keeps no bank chunks: hosts always get the program.
     QVX_LOG(QVX_LOG_STATUS, "Forcing interpretation to be preset");
     uint8_t* bytes = nullptr;
-    const bool done = getCurrentEngine()->getPreset(&bytes, &size);
+    bool done = false;
+    // A chunk set and not yet in the rack is the program the host set.
+    std::vector<uint8_t> requested;
+    bool pending = false;
+    onEngine([&](auto& e) { pending = e.getRequestedPreset(requested); });
+    if (pending && !requested.empty() && requested.size() <= size_t(INT32_MAX)) {
+        bytes = new (std::nothrow) uint8_t[requested.size()];
+        if (bytes) {
+            std::memcpy(bytes, requested.data(), requested.size());
+            size = int32_t(requested.size());
+            done = true;
+        }
+    } else {
+        done = getCurrentEngine()->getPreset(&bytes, &size);
+    }
     std::unique_ptr<uint8_t[]> answer(bytes);
     if (!bytes)
         size = 0;
@@ -320,10 +338,23 @@ int32_t qvxVSTWrapper::setChunk(void* data, int32_t size, bool isPreset)
     QVX_LOG(QVX_LOG_STATUS, "Forcing interpretation to be preset");
     Xi_miscNativeAccess* engine = getCurrentEngine();
     onEngine([](auto& e) { e.cancelProgramRequest(); });
-    const bool done = engine->setPreset(static_cast<const uint8_t*>(data), size, false);
+    // While blocks come on another thread the load goes to the engine's
+    // worker and the call returns at once: a host may hold its own lock
+    // through it and send no block meanwhile, and the old rack is to play on
+    // until the swap's fades. Otherwise (no stream, or the blocks' own
+    // thread) it loads here.
+    const uint32_t audio = m_iAudioThread.load(std::memory_order_relaxed);
+    bool handed = false;
+    if (audio != QVX_NO_THREAD && audio != qvxCurrentThreadId())
+        onEngine([&](auto& e) { handed = e.requestPreset(static_cast<const uint8_t*>(data), size); });
+    bool done = handed;
+    if (!handed) {
+        onEngine([](auto& e) { e.cancelPresetRequest(); });
+        done = engine->setPreset(static_cast<const uint8_t*>(data), size, false);
+    }
     QVX_LOG(QVX_LOG_STATUS, "Starting timer for setChunk / setProgram");
     engine->resetPresetTimer();
-    QVX_LOG(QVX_LOG_STATUS, "setChunk: %s", done ? "Ok" : "Error");
+    QVX_LOG(QVX_LOG_STATUS, "setChunk: %s", handed ? "handed to the program worker" : done ? "Ok" : "Error");
     return 0;
 }
 

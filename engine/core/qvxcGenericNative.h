@@ -362,6 +362,19 @@ public:
     // Stops the program worker; a load under way finishes first. The most
     // derived engine calls it before it tears down, the base once more.
     void stopProgramWorker();
+    // Off the audio thread, while blocks come on it: a host's program chunk,
+    // copied, left to the program worker (the last one wins over one not yet
+    // taken), which builds the new rack while the old one plays on and swaps
+    // them between the fades; the caller returns at once. False (nothing
+    // recorded) for bytes without our chunk's header, or that could not be
+    // copied: the caller loads them itself.
+    bool requestPreset(const uint8_t* data, int32_t length);
+    // Forgets a chunk not yet taken by the worker (a program set directly
+    // overrides it).
+    void cancelPresetRequest();
+    // The chunk requested and not yet in the rack, copied into bytes; false
+    // when there is none. A host saving meanwhile gets the program it set.
+    bool getRequestedPreset(std::vector<uint8_t>& bytes);
 
     // ------------------------------------------------ the engine's own hooks
     // Called last by postCtor.
@@ -722,6 +735,11 @@ protected:
     std::atomic<bool> m_bStopWorker{false};     // the program worker ends
     std::counting_semaphore<(1 << 30)> m_workerWake{0};   // a request or the stop for the worker
     std::thread m_programWorker;                // loads requested programs off the audio thread
+    std::mutex m_presetRequestLock;             // guards the four below; never the audio thread's
+    std::vector<uint8_t> m_requestedPreset;     // a host's chunk for the worker
+    bool m_bPresetRequested = false;
+    std::vector<uint8_t> m_loadingPreset;       // the chunk the worker loads now
+    bool m_bPresetLoading = false;
     std::array<std::atomic<uint32_t>, QVX_MIDI_QUEUE> m_midiQueue{};   // status | data1 << 8 | data2 << 16
     std::atomic<uint32_t> m_iMidiQueueHead{0};  // next slot the audio thread writes
     std::atomic<uint32_t> m_iMidiQueueTail{0};  // next slot the worker reads
@@ -729,6 +747,8 @@ protected:
 private:
     // The program worker's loop.
     void runProgramWorker();
+    // Program worker: loads the chunk requested, if any; answers whether it did.
+    bool loadRequestedPreset();
     // Milliseconds left of the guard after a host chunk; 0 when none.
     int64_t guardLeftMs() const;
     // Engine lock held: hands a message to the learning dialog or the dispatcher.

@@ -3,7 +3,8 @@
 // a whole session's traffic on two effects of one library (an audio thread
 // each with its MIDI, and host threads loading chunks, setting parameters,
 // changing and naming programs, suspending and changing rate and block
-// size). Bounded in time; in CI's ThreadSanitizer build, where any race or
+// size), and a chunk loaded by a host that holds its own lock through the
+// call. Bounded in time; in CI's ThreadSanitizer build, where any race or
 // lock-order inversion of ours ends the run.
 #include <gtest/gtest.h>
 
@@ -238,9 +239,14 @@ TEST(CorvaneVstThreads, ChunksAskedOnSeveralThreadsAtOnce)
                     if (!data || size_t(size) != program.size() || std::memcmp(data, program.data(), program.size()))
                         wrong.fetch_add(1);
                 });
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            while (std::chrono::steady_clock::now() < end && !crowd.eachMade(2000))
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // Two seconds, or longer until each thread made 50 rounds (a
+            // save takes long under a sanitizer); stopped early after 2000.
+            using namespace std::chrono;
+            const auto began = steady_clock::now();
+            const auto deadline = began + seconds(2 + 30 * kSanitizerSlowdown);
+            while (!crowd.eachMade(2000) && steady_clock::now() < deadline &&
+                   (steady_clock::now() < began + seconds(2) || !crowd.eachMade(50)))
+                std::this_thread::sleep_for(milliseconds(10));
             EXPECT_TRUE(crowd.eachMade(50)) << "the threads hardly ran";
         }
         EXPECT_EQ(wrong.load(), 0) << "answers changed under their thread";
@@ -347,4 +353,89 @@ TEST(CorvaneVstThreads, TwoEffectsUnderManyHostThreads)
         }
         EXPECT_FALSE(nonFinite.load());
     }
+}
+
+// A host that holds its own lock through effSetChunk and sends no block
+// meanwhile (it clears the outputs itself): the call returns before the new
+// rack is built, the old rack plays on at its level once the host lets go,
+// a save meanwhile answers the program set, and the new rack follows
+// through the swap's fades.
+TEST(CorvaneVstThreads, AChunkLoadReturnsBeforeTheNewRackIsBuilt)
+{
+    using namespace std::chrono;
+    PluginCopy copy;
+    addShippedData(copy);
+    std::vector<uint8_t> loud, quiet;
+    withEngine(copy, [&](Xi_miscNativeAccess& engine) {
+        for (const char* kind : {"amp_tolvikRostan", "convolver"})
+            engine.insertModuleLast(engine.findModuleCore(kind));
+        ASSERT_EQ(engine.getModuleCount(), 2);
+        loud = savedChunk(engine);
+        engine.setParameterFloat(QVX_PARAM_OUTPUT_LEVEL, -20.0f);
+        quiet = savedChunk(engine);
+    });
+    qvxVst2Loader loader(copy.library());
+    ASSERT_TRUE(loader.isOpen()) << loader.error();
+    AEffect* effect = loader.createEffect(&readingHost);
+    ASSERT_NE(effect, nullptr);
+    start(effect, loud);
+
+    // The host's audio thread: while the host holds its lock, no block.
+    constexpr size_t BLOCKS = 48000 * 4 / BLOCK;
+    std::vector<double> level(BLOCKS, -1.0);   // each block's RMS; -1: none sent
+    std::atomic<bool> held{false}, heldSeen{false};
+    std::atomic<size_t> played{0};
+    std::thread audio([&] {
+        const std::vector<float> tone = sine(220.0, -12.0, 48000.0, BLOCK);
+        std::vector<float> l(BLOCK), r(BLOCK), outL(BLOCK), outR(BLOCK);
+        for (size_t k = 0; k < BLOCKS; ++k) {
+            if (held.load()) {
+                heldSeen.store(true);
+            } else {
+                l = tone;
+                r = tone;
+                float* ins[2] = {l.data(), r.data()};
+                float* outs[2] = {outL.data(), outR.data()};
+                effect->processReplacing(effect, ins, outs, BLOCK);
+                level[k] = rms(outL, 0);
+            }
+            played.store(k + 1);
+            std::this_thread::sleep_for(microseconds(BLOCK * 1000000 / 48000));
+        }
+    });
+    while (played.load() < BLOCKS / 3)
+        std::this_thread::sleep_for(milliseconds(1));
+    held.store(true);
+    while (!heldSeen.load())
+        std::this_thread::yield();
+    std::vector<uint8_t> bytes(quiet);
+    qvxVst2Dispatch(effect, effSetChunk, 1, intptr_t(bytes.size()), bytes.data());
+    EXPECT_EQ(chunkOf(effect), quiet) << "a save meanwhile answers another program";
+    const size_t released = played.load();
+    held.store(false);
+    audio.join();
+
+    auto mean = [&](size_t from, size_t to) {
+        double sum = 0;
+        size_t n = 0;
+        for (size_t k = from; k < to; ++k)
+            if (level[k] >= 0) {
+                sum += level[k];
+                ++n;
+            }
+        return n ? sum / double(n) : 0.0;
+    };
+    const double before = mean(released - 40, released - 10);
+    ASSERT_GT(before, 1e-3) << "the rack played nothing before the load";
+    size_t first = released;
+    while (first < BLOCKS && level[first] < 0)
+        ++first;
+    ASSERT_LT(first, BLOCKS);
+    // The old rack, or at most the first 2.7 ms of the swap's 20 ms fade
+    // out (0.4 dB): not the new rack cut in.
+    EXPECT_NEAR(20.0 * std::log10(level[first] / before), 0.0, 1.0)
+        << "the first block after the host let go is not the old rack at its level";
+    EXPECT_NEAR(20.0 * std::log10(mean(BLOCKS - 60, BLOCKS) / before), -20.0, 1.5) << "the new rack never came";
+    qvxVst2Dispatch(effect, effMainsChanged, 0, 0);
+    qvxVst2Dispatch(effect, effClose);
 }
