@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "CorvaneTrion/engine/CreateDestroy.h"
@@ -57,6 +58,8 @@ qvxVSTWrapper::qvxVSTWrapper(qvxVst2HostCallback host)
     m_pRecorded = std::make_unique<std::atomic<uint64_t>[]>(size_t(m_iRecordedCount));
     for (int32_t i = 0; i < m_iRecordedCount; ++i)
         m_pRecorded[size_t(i)].store(0);
+    // Room for every answer kept, so that a save never fails on the list.
+    m_chunkAnswers.reserve(CHUNK_ANSWERS);
     wantEvents();
     engine->setChannels(engine->getChannelCount());
     onEngine([this](auto& e) { setInitialDelay(e.getLatencySamples()); });
@@ -92,7 +95,6 @@ qvxVSTWrapper::~qvxVSTWrapper()
     if (DoubleEngine* engine = getDoubleEngine(0))
         engine->stopProgramWorker();
     destroyOurNativePlug(this);
-    delete[] m_pChunk;
 }
 
 template <typename F>
@@ -120,9 +122,19 @@ void qvxVSTWrapper::suspend()
     // run blocks is the audio thread from then on.
     m_iAudioThread.store(QVX_NO_THREAD);
     applyRecordedParameters(true);
+    m_bResumed.store(false);
     getCurrentEngine()->OnStopStream();
 }
-void qvxVSTWrapper::resume() { getCurrentEngine()->OnStartStream(); }
+
+void qvxVSTWrapper::resume()
+{
+    // Hosts repeat a resume while resumed: it asks for nothing new, and
+    // preparing the rack afresh would cut its echoes and cost the time of
+    // a whole preparation each time.
+    if (m_bResumed.exchange(true))
+        return;
+    getCurrentEngine()->OnStartStream();
+}
 
 void qvxVSTWrapper::setBlockSize(int32_t frames)
 {
@@ -246,7 +258,10 @@ void qvxVSTWrapper::setProgram(int32_t program)
     }
     QVX_LOG(QVX_LOG_STATUS, "Preset timer acceptable.");
     // The last choice wins over a request not yet loaded.
-    onEngine([](auto& e) { e.cancelProgramRequest(); });
+    onEngine([](auto& e) {
+        e.cancelProgramRequest();
+        e.cancelPresetRequest();
+    });
     // Not under the engine lock: the load builds the new rack while the old
     // one plays, and takes the lock only for its swap; loads of the worker
     // and of the host follow one another inside the engine.
@@ -263,24 +278,56 @@ void qvxVSTWrapper::getProgramName(char* buffer, int32_t size) { getCurrentEngin
 
 std::string qvxVSTWrapper::getProgramNameIndexed(int32_t, int32_t index)
 {
-    const char* name = getCurrentEngine()->getPresetNameIndexed(index);
-    return name ? name : "";
+    // A string of this call's own: host threads ask for names side by side.
+    std::string name;
+    onEngine([&](auto& e) { name = e.getPresetNameIndexedString(index); });
+    return name;
 }
 
 int32_t qvxVSTWrapper::getChunk(void** data, bool isPreset)
 {
     QVX_SCOPE("qvxVSTWrapper::getChunk");
-    delete[] m_pChunk;
-    m_pChunk = nullptr;
     int32_t size = 0;
     QVX_LOG(QVX_LOG_STATUS, "getChunk - is Preset? %s", isPreset ? "Yes" : "No");
     // The engine keeps no bank chunks: hosts always get the program.
     QVX_LOG(QVX_LOG_STATUS, "Forcing interpretation to be preset");
-    const bool done = getCurrentEngine()->getPreset(&m_pChunk, &size);
-    if (!m_pChunk)
+    uint8_t* bytes = nullptr;
+    bool done = false;
+    // A chunk set and not yet in the rack is the program the host set.
+    std::vector<uint8_t> requested;
+    bool pending = false;
+    onEngine([&](auto& e) { pending = e.getRequestedPreset(requested); });
+    if (pending && !requested.empty() && requested.size() <= size_t(INT32_MAX)) {
+        bytes = new (std::nothrow) uint8_t[requested.size()];
+        if (bytes) {
+            std::memcpy(bytes, requested.data(), requested.size());
+            size = int32_t(requested.size());
+            done = true;
+        }
+    } else {
+        done = getCurrentEngine()->getPreset(&bytes, &size);
+    }
+    std::unique_ptr<uint8_t[]> answer(bytes);
+    if (!bytes)
         size = 0;
     QVX_LOG(QVX_LOG_STATUS, "getChunk: %s, %d bytes", done ? "Ok" : "Error", size);
-    *data = m_pChunk;
+    // This thread's previous answer (or the oldest of a thread long silent)
+    // goes once the list no longer holds it, after the lock.
+    std::unique_ptr<uint8_t[]> previous;
+    {
+        std::lock_guard<std::mutex> hold(m_chunkLock);
+        const uint32_t thread = qvxCurrentThreadId();
+        auto mine = std::find_if(m_chunkAnswers.begin(), m_chunkAnswers.end(),
+                                 [thread](const ChunkAnswer& a) { return a.thread == thread; });
+        if (mine == m_chunkAnswers.end() && m_chunkAnswers.size() >= CHUNK_ANSWERS)
+            mine = m_chunkAnswers.begin();
+        if (mine != m_chunkAnswers.end()) {
+            previous = std::move(mine->bytes);
+            m_chunkAnswers.erase(mine);
+        }
+        m_chunkAnswers.push_back(ChunkAnswer{thread, std::move(answer)});
+    }
+    *data = bytes;
     return size;
 }
 
@@ -291,10 +338,23 @@ int32_t qvxVSTWrapper::setChunk(void* data, int32_t size, bool isPreset)
     QVX_LOG(QVX_LOG_STATUS, "Forcing interpretation to be preset");
     Xi_miscNativeAccess* engine = getCurrentEngine();
     onEngine([](auto& e) { e.cancelProgramRequest(); });
-    const bool done = engine->setPreset(static_cast<const uint8_t*>(data), size, false);
+    // While blocks come on another thread the load goes to the engine's
+    // worker and the call returns at once: a host may hold its own lock
+    // through it and send no block meanwhile, and the old rack is to play on
+    // until the swap's fades. Otherwise (no stream, or the blocks' own
+    // thread) it loads here.
+    const uint32_t audio = m_iAudioThread.load(std::memory_order_relaxed);
+    bool handed = false;
+    if (audio != QVX_NO_THREAD && audio != qvxCurrentThreadId())
+        onEngine([&](auto& e) { handed = e.requestPreset(static_cast<const uint8_t*>(data), size); });
+    bool done = handed;
+    if (!handed) {
+        onEngine([](auto& e) { e.cancelPresetRequest(); });
+        done = engine->setPreset(static_cast<const uint8_t*>(data), size, false);
+    }
     QVX_LOG(QVX_LOG_STATUS, "Starting timer for setChunk / setProgram");
     engine->resetPresetTimer();
-    QVX_LOG(QVX_LOG_STATUS, "setChunk: %s", done ? "Ok" : "Error");
+    QVX_LOG(QVX_LOG_STATUS, "setChunk: %s", handed ? "handed to the program worker" : done ? "Ok" : "Error");
     return 0;
 }
 
@@ -407,7 +467,11 @@ void qvxVSTWrapper::reportAutomated(int32_t index, float normalised)
 
 void qvxVSTWrapper::reportLatency(int32_t samples)
 {
-    setInitialDelay(samples);
+    {
+        // Edits on several threads end by telling it.
+        std::lock_guard<std::mutex> hold(m_latencyLock);
+        setInitialDelay(samples);
+    }
     QVX_LOG(QVX_LOG_STATUS, "Latency is now %d samples", samples);
     if (m_bOpened.load())
         callHost(audioMasterIOChanged);

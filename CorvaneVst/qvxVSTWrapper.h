@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/vst2/qvxVst2Effect.h"
 #include "engine/wrapper/qvxFormatWrapper.h"
@@ -101,12 +103,26 @@ private:
     // for a later block.
     void applyRecordedParameters(bool wait);
 
-    uint8_t* m_pChunk = nullptr;                 // last chunk handed to the host; owned
+    // The chunks handed to the host, one per thread that asked, the latest
+    // last: an answer stays valid until its thread asks again, so two
+    // threads saving at once (a save beside an autosave) never free each
+    // other's. A thread that stops asking leaves its answer until
+    // CHUNK_ANSWERS other threads have asked since, longer than a host
+    // relies on (until the effect's next getChunk).
+    struct ChunkAnswer {
+        uint32_t thread;                         // OS thread id of the caller
+        std::unique_ptr<uint8_t[]> bytes;        // owned; null when the save failed
+    };
+    static constexpr size_t CHUNK_ANSWERS = 8;
+    std::mutex m_latencyLock;                    // guards the initial delay the host reads
+    std::mutex m_chunkLock;                      // guards m_chunkAnswers; not held across the save itself
+    std::vector<ChunkAnswer> m_chunkAnswers;
     std::string m_guiOverrides;                  // the shell's GUI override text
     std::atomic<int32_t> m_iGuiOffsetX{0};       // editor offset in the shell's window, read at opening
     std::atomic<int32_t> m_iGuiOffsetY{0};
     std::atomic<bool> m_bByteSizeLogged{false};  // a MIDI byte size other than 24 was logged once
     std::atomic<bool> m_bOpened{false};          // the host opened the effect: it may hear of I/O changes
+    std::atomic<bool> m_bResumed{false};         // resumed and not suspended since
     std::atomic<bool> m_bIdleRefusalLogged{false};
     std::atomic<bool> m_bNoEditorLogged{false};  // a host asked for the editor none is offered: logged once
     std::atomic<bool> m_bDisplayUpdatePending{false};   // a whole change met on the audio thread, not yet told

@@ -37,7 +37,6 @@ qvxcGenericNative<T, Q>::qvxcGenericNative(qvxHostHooks* host) : m_pHost(nullptr
     setupLogging();
     m_pHost = host;
     m_strInstallFolder = qvxInstallationFolder();
-    m_programBank = qvxProgramBank{};
     m_pPresetManager = createPresetManager(QVX_FACTORY_BANKS);
     loadEngineOptions();
 

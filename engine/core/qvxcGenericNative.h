@@ -93,6 +93,13 @@ constexpr int32_t QVX_PARAM_OUTPUT_LEVEL = 28;
 template <typename T, int Q>
 class qvxcGenericNative;
 
+// The current bank and program (-1: none), which host calls on any thread
+// read without the engine lock.
+struct qvxCurrentProgramIds {
+    std::atomic<int32_t> iCurrentBank{-1};
+    std::atomic<int32_t> iCurrentProgram{-1};
+};
+
 // Turns a skinned control's gestures into host edit gestures of its engine.
 template <typename T, int Q>
 class qvxcControlCallback_GN : public qvxControlCallback {
@@ -282,7 +289,12 @@ public:
     void resetPresetTimer() override;
     bool testPresetTimerTooClose(int32_t milliseconds) override;
     int32_t getPresetsInBank() override;
+    // This engine's own buffer, valid until its next call: one thread's.
     const char* getPresetNameIndexed(int32_t index) override;
+    // Any thread: the name of program index of the current bank as
+    // getPresetNameIndexed gives it (at most 127 bytes, never half a UTF-8
+    // character), in a string of the caller's own.
+    std::string getPresetNameIndexedString(int32_t index);
     int32_t getCurrentProgram() override;
     int32_t onMidiMessage(int32_t status, int32_t data1, int32_t data2) override;
     void OnStartStream() override;
@@ -350,6 +362,19 @@ public:
     // Stops the program worker; a load under way finishes first. The most
     // derived engine calls it before it tears down, the base once more.
     void stopProgramWorker();
+    // Off the audio thread, while blocks come on it: a host's program chunk,
+    // copied, left to the program worker (the last one wins over one not yet
+    // taken), which builds the new rack while the old one plays on and swaps
+    // them between the fades; the caller returns at once. False (nothing
+    // recorded) for bytes without our chunk's header, or that could not be
+    // copied: the caller loads them itself.
+    bool requestPreset(const uint8_t* data, int32_t length);
+    // Forgets a chunk not yet taken by the worker (a program set directly
+    // overrides it).
+    void cancelPresetRequest();
+    // The chunk requested and not yet in the rack, copied into bytes; false
+    // when there is none. A host saving meanwhile gets the program it set.
+    bool getRequestedPreset(std::vector<uint8_t>& bytes);
 
     // ------------------------------------------------ the engine's own hooks
     // Called last by postCtor.
@@ -671,8 +696,9 @@ protected:
     std::vector<int32_t> m_automatableIndex;    // stock ids offered to the host, host order
     std::recursive_mutex m_lock;                // the engine lock
     std::atomic<qvxGUISink*> m_pGUI{nullptr};   // main panel, not owned; null while none
-    std::string m_strProgramName;               // current program's name
-    qvxProgramBank m_programBank;               // current bank and program
+    std::string m_strProgramName;               // current program's name; under the engine lock
+    qvxCurrentProgramIds m_programBank;         // current bank and program
+    char m_presetNameIndexed[128] = "";         // getPresetNameIndexed's answer
     std::atomic<qvxMidiLearner*> m_pMidiMapDialog{nullptr};   // the MIDI map dialog while open; set and cleared under the lock
     std::atomic<bool> m_bFastRamp{false};       // output ramp climbs 0.05 per sample
     std::atomic<bool> m_bNoDelay{false};        // output ramp restarts at 0
@@ -729,6 +755,11 @@ protected:
     std::atomic<bool> m_bStopWorker{false};     // the program worker ends
     std::counting_semaphore<(1 << 30)> m_workerWake{0};   // a request or the stop for the worker
     std::thread m_programWorker;                // loads requested programs off the audio thread
+    std::mutex m_presetRequestLock;             // guards the four below; never the audio thread's
+    std::vector<uint8_t> m_requestedPreset;     // a host's chunk for the worker
+    bool m_bPresetRequested = false;
+    std::vector<uint8_t> m_loadingPreset;       // the chunk the worker loads now
+    bool m_bPresetLoading = false;
     std::array<std::atomic<uint32_t>, QVX_MIDI_QUEUE> m_midiQueue{};   // status | data1 << 8 | data2 << 16
     std::atomic<uint32_t> m_iMidiQueueHead{0};  // next slot the audio thread writes
     std::atomic<uint32_t> m_iMidiQueueTail{0};  // next slot the worker reads
@@ -736,6 +767,8 @@ protected:
 private:
     // The program worker's loop.
     void runProgramWorker();
+    // Program worker: loads the chunk requested, if any; answers whether it did.
+    bool loadRequestedPreset();
     // Milliseconds left of the guard after a host chunk; 0 when none.
     int64_t guardLeftMs() const;
     // Engine lock held: hands a message to the learning dialog or the dispatcher.

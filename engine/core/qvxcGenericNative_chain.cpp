@@ -941,20 +941,24 @@ int32_t qvxcGenericNative<T, Q>::getPresetsInBank()
 }
 
 template <typename T, int Q>
-const char* qvxcGenericNative<T, Q>::getPresetNameIndexed(int32_t index)
+std::string qvxcGenericNative<T, Q>::getPresetNameIndexedString(int32_t index)
 {
-    // One buffer per engine type for the whole process; valid until the
-    // next call.
-    static char name[128] = "";
-    const std::string text =
+    std::string text =
         m_pPresetManager ? m_pPresetManager->getPresetName(m_programBank.iCurrentBank, index) : std::string();
-    size_t n = std::min(text.size(), sizeof name - 1);
+    size_t n = std::min(text.size(), sizeof m_presetNameIndexed - 1);
     // Never end on half a UTF-8 character.
     while (n > 0 && n < text.size() && (uint8_t(text[n]) & 0xc0) == 0x80)
         --n;
-    std::memcpy(name, text.data(), n);
-    name[n] = '\0';
-    return name;
+    text.resize(n);
+    return text;
+}
+
+template <typename T, int Q>
+const char* qvxcGenericNative<T, Q>::getPresetNameIndexed(int32_t index)
+{
+    const std::string text = getPresetNameIndexedString(index);
+    std::memcpy(m_presetNameIndexed, text.c_str(), text.size() + 1);
+    return m_presetNameIndexed;
 }
 
 template <typename T, int Q>
@@ -1108,6 +1112,7 @@ void qvxcGenericNative<T, Q>::deleteModuleFromStock(const char* name)
     template void qvxcGenericNative<T, Q>::getProgramName(char*, int32_t);                                           \
     template int32_t qvxcGenericNative<T, Q>::getPresetsInBank();                                                    \
     template const char* qvxcGenericNative<T, Q>::getPresetNameIndexed(int32_t);                                     \
+    template std::string qvxcGenericNative<T, Q>::getPresetNameIndexedString(int32_t);                               \
     template int32_t qvxcGenericNative<T, Q>::getCurrentProgram();                                                   \
     template void qvxcGenericNative<T, Q>::OnStartStream();                                                          \
     template void qvxcGenericNative<T, Q>::retireModule(Xi_miscCoreAccess*);                                         \

@@ -15,6 +15,7 @@
 
 #include "platform/qvxThread.h"
 #include "engine/core/qvxGUISink.h"
+#include "engine/core/qvxHostHooks.h"
 #include "engine/core/qvxSideBySide.h"
 #include "engine/core/qvxTemplateName.h"
 #include "engine/core/qvxcGenericNative.h"
@@ -429,9 +430,14 @@ bool qvxcGenericNative<T, Q>::setPreset(const uint8_t* data, int32_t length, boo
     }
     QVX_LOG(QVX_LOG_STATUS, "The loaded program is program %d of bank %d", int(program), int(bank));
     const bool otherBank = bank != m_programBank.iCurrentBank;
-    m_programBank.iCurrentBank = bank;
-    m_programBank.iCurrentProgram = program;
-    m_strProgramName = m_pPresetManager->getPresetName(bank, program);
+    std::string name = m_pPresetManager->getPresetName(bank, program);
+    {
+        // Host threads read the name meanwhile, under the lock.
+        qvxEngineLock lock(m_lock);
+        m_programBank.iCurrentBank = bank;
+        m_programBank.iCurrentProgram = program;
+        m_strProgramName.swap(name);
+    }
     if (otherBank)
         OnBankChanged();
     OnProgramChanged();
@@ -531,10 +537,82 @@ void qvxcGenericNative<T, Q>::cancelProgramRequest()
 }
 
 template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::requestPreset(const uint8_t* data, int32_t length)
+{
+    // Bytes that are no program of ours are refused by the caller's own
+    // load at once: a save meanwhile must never answer them.
+    if (!data || !qvxIsProgramChunkHeader(data, length) || !isKnownChunkMagic(data))
+        return false;
+    try {
+        std::lock_guard<std::mutex> hold(m_presetRequestLock);
+        m_requestedPreset.assign(data, data + (data && length > 0 ? length : 0));
+        m_bPresetRequested = true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_workerWake.release();
+    return true;
+}
+
+template <typename T, int Q>
+void qvxcGenericNative<T, Q>::cancelPresetRequest()
+{
+    std::lock_guard<std::mutex> hold(m_presetRequestLock);
+    m_bPresetRequested = false;
+    m_requestedPreset.clear();
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::getRequestedPreset(std::vector<uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> hold(m_presetRequestLock);
+    if (m_bPresetRequested)
+        bytes = m_requestedPreset;
+    else if (m_bPresetLoading)
+        bytes = m_loadingPreset;
+    else
+        return false;
+    return true;
+}
+
+template <typename T, int Q>
+bool qvxcGenericNative<T, Q>::loadRequestedPreset()
+{
+    std::vector<uint8_t> chunk;
+    {
+        std::lock_guard<std::mutex> hold(m_presetRequestLock);
+        if (!m_bPresetRequested)
+            return false;
+        chunk.swap(m_requestedPreset);
+        m_bPresetRequested = false;
+        // A save until the swap answers it, as the host set it.
+        m_loadingPreset = chunk;
+        m_bPresetLoading = true;
+    }
+    {
+        // After a program load under way, before one asked after it.
+        std::lock_guard<std::recursive_mutex> serial(m_programLoadSerial);
+        setPreset(chunk.empty() ? nullptr : chunk.data(), int32_t(chunk.size()), false);
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_presetRequestLock);
+        m_bPresetLoading = false;
+        m_loadingPreset.clear();
+    }
+    // The host read the parameters of the old rack meanwhile.
+    if (m_pHost)
+        m_pHost->parametersChangedAsAWhole();
+    return true;
+}
+
+template <typename T, int Q>
 void qvxcGenericNative<T, Q>::runProgramWorker()
 {
     while (!m_bStopWorker.load()) {
         drainMidiQueue();
+        // A host's chunk first: a program asked for after it comes after it.
+        if (loadRequestedPreset())
+            continue;
         if (m_iPendingProgram.load() < 0) {
             // Idle, the worker says once a second whether a stage met NaN or
             // infinity: the audio thread only counts, it never logs.
@@ -568,6 +646,7 @@ void qvxcGenericNative<T, Q>::stopProgramWorker()
     m_workerWake.release();
     m_programWorker.join();
     cancelProgramRequest();
+    cancelPresetRequest();
 }
 
 // ---------------------------------------------------------------- programs and banks
@@ -598,9 +677,13 @@ bool qvxcGenericNative<T, Q>::loadProgram(int32_t iPresetID)
     const bool loaded = setPreset(chunk.empty() ? nullptr : chunk.data(), int32_t(chunk.size()), true);
     if (found && loaded)
         m_programBank.iCurrentProgram = iPresetID;
-    if (m_pPresetManager)
-        m_strProgramName =
-            m_pPresetManager->getPresetName(m_programBank.iCurrentBank, m_programBank.iCurrentProgram);
+    if (m_pPresetManager) {
+        std::string name = m_pPresetManager->getPresetName(m_programBank.iCurrentBank, m_programBank.iCurrentProgram);
+        // Host threads read the name meanwhile, under the lock; the old one
+        // is freed after it.
+        qvxEngineLock lock(m_lock);
+        m_strProgramName.swap(name);
+    }
     OnProgramChanged();
 
     double load = 0.0;
@@ -934,6 +1017,10 @@ int32_t qvxcGenericNative<T, Q>::getMapEntryModuleIndex(qvxParamMap::iterator en
     template int64_t qvxcGenericNative<T, Q>::guardLeftMs() const;                                            \
     template void qvxcGenericNative<T, Q>::requestProgram(int32_t);                                           \
     template void qvxcGenericNative<T, Q>::cancelProgramRequest();                                            \
+    template bool qvxcGenericNative<T, Q>::requestPreset(const uint8_t*, int32_t);                            \
+    template void qvxcGenericNative<T, Q>::cancelPresetRequest();                                             \
+    template bool qvxcGenericNative<T, Q>::getRequestedPreset(std::vector<uint8_t>&);                         \
+    template bool qvxcGenericNative<T, Q>::loadRequestedPreset();                                             \
     template void qvxcGenericNative<T, Q>::runProgramWorker();                                                \
     template void qvxcGenericNative<T, Q>::stopProgramWorker();                                               \
     template bool qvxcGenericNative<T, Q>::testPresetTimerTooClose(int32_t);                                  \

@@ -1,11 +1,14 @@
 // Audio through the plug-in: the empty rack passes a sine unchanged after
 // its fade-in in any block size and in place, the 64-bit engine within
-// 0.1 dB, the double entry writes silence, nonsense rates are refused.
+// 0.1 dB, the double entry writes silence, nonsense rates are refused, a
+// resume while resumed leaves the sound as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
+#include "tests/CorvaneVst/engineStore.h"
 #include "tests/CorvaneVst/vstHarness.h"
 
 using namespace vstTest;
@@ -82,4 +85,50 @@ TEST(CorvaneVstAudio, NonsenseRatesAreRefused)
         effect.dispatch(effSetBlockSize, 0, block);
     const std::vector<float> in = sine(1000.0, -12.0, 48000.0, LENGTH);
     EXPECT_LT(maxError(effect.run(in, 256), in, SETTLED), 1e-6);
+}
+
+TEST(CorvaneVstAudio, AResumeWhileResumedLeavesTheSoundAsItWas)
+{
+    // A tone into an echo, then silence: the echoes ring on while the host
+    // resumes the running effect again, as some hosts do.
+    PluginCopy copy;
+    std::vector<uint8_t> rack;
+    withEngine(copy, [&](Xi_miscNativeAccess& engine) {
+        engine.insertModuleLast(engine.findModuleCore("delay"));
+        ASSERT_EQ(engine.getModuleCount(), 1);
+        uint8_t* data = nullptr;
+        int32_t length = 0;
+        ASSERT_TRUE(engine.getPreset(&data, &length));
+        rack.assign(data, data + length);
+        delete[] data;
+    });
+    constexpr int32_t BLOCK = 256;
+    constexpr size_t TONE = 24000, AGAIN = 36096;   // a block's start within the echoes
+    std::vector<float> in = sine(440.0, -12.0, 48000.0, 2 * LENGTH);
+    std::fill(in.begin() + TONE, in.end(), 0.0f);
+    auto render = [&](int resumesAgain) {
+        qvxVst2Loader loader(copy.library());
+        Effect effect(loader);
+        effect.start(48000.0f, BLOCK);
+        std::vector<uint8_t> bytes(rack);
+        effect.dispatch(effSetChunk, 1, intptr_t(bytes.size()), bytes.data());
+        const std::vector<float> head(in.begin(), in.begin() + AGAIN), tail(in.begin() + AGAIN, in.end());
+        std::vector<float> out = effect.run(head, BLOCK);
+        for (int k = 0; k < resumesAgain; ++k)
+            effect.dispatch(effMainsChanged, 0, 1);
+        const std::vector<float> rest = effect.run(tail, BLOCK);
+        out.insert(out.end(), rest.begin(), rest.end());
+        return out;
+    };
+    const std::vector<float> once = render(0);
+    ASSERT_GT(rms(std::vector<float>(once.begin() + AGAIN, once.begin() + AGAIN + 12000), 0), 1e-3)
+        << "no echoes ring where the host resumes again: the comparison would show nothing";
+    for (int again : {1, 3}) {
+        const std::vector<float> out = render(again);
+        ASSERT_EQ(out.size(), once.size());
+        size_t at = 0;
+        while (at < out.size() && std::memcmp(&out[at], &once[at], sizeof(float)) == 0)
+            ++at;
+        EXPECT_EQ(at, out.size()) << again << " resumes more depart from the render at sample " << at;
+    }
 }

@@ -136,7 +136,7 @@ void pre_tolvikFernhold<T, Q>::deriveParameter(int32_t id, float f, int32_t, boo
 {
     if (id != pre_tolvikFernholdIds::kReverbAmount)
         return;
-    m_springStage.deriveForAmount(this->m_pEngine, f / 10.0f, m_springNameInReverbs,
+    m_springStage.deriveForAmount(this->m_pEngine, this, f / 10.0f, m_springNameInReverbs,
                                   [&](int& order, qvxcFFTConvolverParams& stored, float& rate) {
                                       if (!m_pReverb || !m_bSpringHeard)
                                           return false;

@@ -175,7 +175,7 @@ void pre_tolvikRostan<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool)
 {
     if (id != pre_tolvikRostanIds::kReverbAmount)
         return;
-    m_springStage.deriveForAmount(this->m_pEngine, f / 10.0f, m_springNameInReverbs,
+    m_springStage.deriveForAmount(this->m_pEngine, this, f / 10.0f, m_springNameInReverbs,
                                   [&](int& order, qvxcFFTConvolverParams& stored, float& rate) {
                                       if (!m_spring || !m_bSpringHeard)
                                           return false;

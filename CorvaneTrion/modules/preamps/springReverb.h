@@ -97,13 +97,15 @@ public:
 
     // The off-lock step of the setter of the spring's amount: a spring that
     // has sounded and is switched off (mix at most 0.02) gets a clean one
-    // staged. read, under the engine lock, gives the playing spring's order,
+    // staged. read, under module's lock (the engine's on the rack, its own
+    // beside it, where the one taking it may hold it already and the engine
+    // lock is taken only ever before it), gives the playing spring's order,
     // the stored record and the rate, or false when there is nothing to
     // trade. While blocks are skipped (a prepare) the setter clears in place;
     // so it does on the audio thread (a host's automation), where a spring
     // made here would read a file and allocate.
     template <typename Engine, typename Read>
-    void deriveForAmount(Engine* engine, float mix, bool nameInReverbs, Read read)
+    void deriveForAmount(Engine* engine, Xi_miscCoreAccess* module, float mix, bool nameInReverbs, Read read)
     {
         if (engine->getSkipCounter() > 0 || qvxCurrentThreadId() == engine->getCriticalThreadId() ||
             qvxSanitizedFloat(mix) > 0.02f)
@@ -112,7 +114,7 @@ public:
         int order = 0;
         float rate = 0.0f;
         {
-            qvxEngineLock lock(engine);
+            qvxEngineLock lock(module);
             if (!read(order, stored, rate))
                 return;
         }
