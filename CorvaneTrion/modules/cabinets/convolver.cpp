@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <utility>
 
 #include "engine/core/qvxEngineLock.h"
@@ -247,6 +248,16 @@ template <typename T, int Q>
 void convolver<T, Q>::OnUnprepare()
 {
     m_pConvolver.reset();
+    // What a setter staged, or the old convolver and tables a take-over left
+    // in the stage; one deriving beside it now keeps its stage for itself.
+    std::unique_lock<std::recursive_mutex> deriving(this->m_deriveLock, std::try_to_lock);
+    if (!deriving.owns_lock())
+        return;
+    m_pStaged.reset();
+    m_bStaged = false;
+    m_stressStaging.stage.m_logTable.freeTables();
+    m_stressStaging.stage.m_atanTable.freeTables();
+    m_stressStaging.waiting = false;
 }
 
 template <typename T, int Q>
