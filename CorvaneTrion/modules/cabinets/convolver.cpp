@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #include "engine/core/qvxEngineLock.h"
@@ -239,6 +240,13 @@ void convolver<T, Q>::OnPrepare()
     checkCorner(s.extraHz2, 80.0f);
     checkCorner(s.extraHz1, 7000.0f);
     reloadImpulse();
+    // Played without its impulse, the program or rate would be taken with
+    // the cabinet silent: the preparation fails instead, and what it was for
+    // is refused.
+    if (m_pConvolver && m_pConvolver->lackedMemory()) {
+        OnUnprepare();
+        throw std::bad_alloc();
+    }
     applyFilters();
     this->setParameterFloat(convolverIds::kStressTypeA, qvxSanitizedFloat(s.distortion.logAmount));
     this->setParameterFloat(convolverIds::kStressTypeB, qvxSanitizedFloat(s.distortion.atanAmount));

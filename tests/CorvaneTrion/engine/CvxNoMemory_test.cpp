@@ -90,6 +90,16 @@ struct Rack {
         ASSERT_STREQ(reverb->getModuleName(), "reverb_3");
         reverb->setParameterTextLocked(116, "Long 48k.ewav");
     }
+    // A cabinet whose record names the long cabinet impulse, at the end.
+    void addLongCabinet()
+    {
+        engine.insertModuleLast(kind("convolver"));
+        ASSERT_GT(engine.getModuleCount(), 0);
+        Xi_miscCoreAccess* cabinet = engine.getChain().back();
+        ASSERT_STREQ(cabinet->getModuleName(), "convolver");
+        cabinet->setParameterBool(118, true);
+        cabinet->setParameterTextLocked(116, "Long 44k.ewav");
+    }
     std::vector<std::string> names()
     {
         std::vector<std::string> n;
@@ -141,6 +151,47 @@ TEST(NoMemory, AProgramWhoseImpulseCannotGetItsMemoryIsRefusedWithTheRackKept)
     {
         Rack<double, 1> saving(48000.0f);
         saving.addLongReverb();
+        ASSERT_TRUE(saving.engine.getPreset(&chunk, &length));
+    }
+    std::unique_ptr<uint8_t[]> kept(chunk);
+    Rack<double, 1> rack(48000.0f);
+    rack.engine.insertModuleLast(rack.kind("amp_01"));
+    const std::vector<std::string> before = rack.names();
+    qvxEngineTest::MessageLog::record();
+    {
+        HeapRunsOut out(1 << 30);
+        rack.engine.setPreset(chunk, length, false);
+    }
+    expectOneNoMemoryMessage();
+    EXPECT_EQ(rack.names(), before);
+    EXPECT_TRUE(rack.engine.getChain().front()->isPrepared());
+}
+
+// The cabinet's impulse the same way: the rate, and a program naming it.
+// In the 64-bit engine its file's samples widened take a block of a
+// mebibyte and more, the rest of the rack none.
+TEST(NoMemory, ACabinetWhoseImpulseCannotGetItsMemoryRefusesTheRateOrProgram)
+{
+    shippedData();
+    {
+        Rack<double, 1> rack(48000.0f);
+        rack.addLongCabinet();
+        const std::vector<std::string> before = rack.names();
+        qvxEngineTest::MessageLog::record();
+        {
+            HeapRunsOut out(1);
+            rack.engine.setExternalSampleRate(96000.0f);
+        }
+        expectOneNoMemoryMessage();
+        EXPECT_EQ(rack.engine.getSampleRate(), 48000.0f) << "the rate was taken";
+        EXPECT_EQ(rack.names(), before);
+        EXPECT_TRUE(rack.engine.getChain().back()->isPrepared());
+    }
+    uint8_t* chunk = nullptr;
+    int32_t length = 0;
+    {
+        Rack<double, 1> saving(48000.0f);
+        saving.addLongCabinet();
         ASSERT_TRUE(saving.engine.getPreset(&chunk, &length));
     }
     std::unique_ptr<uint8_t[]> kept(chunk);
