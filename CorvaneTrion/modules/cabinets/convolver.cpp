@@ -119,7 +119,10 @@ void convolver<T, Q>::reloadImpulse()
     m_blockLoaded = block;
     m_blockLongest = 0;
     const int period = convolverPeriod(block, m_halfRate);
-    if (this->ownsDerived() && m_bStaged && m_pStaged && threshold == m_stagedThreshold && rate == m_stagedRate &&
+    // One staged without the memory for its impulse is passed by: loaded
+    // here, the old one goes first and leaves it the room.
+    if (this->ownsDerived() && m_bStaged && m_pStaged && !m_pStaged->lackedMemory() &&
+        threshold == m_stagedThreshold && rate == m_stagedRate &&
         period == m_stagedPeriod && s.relativeToImpulses == m_stagedRelative &&
         std::memcmp(s.impulseFile, m_stagedFile, sizeof s.impulseFile) == 0) {
         // The record takes the name the search found, as a search here

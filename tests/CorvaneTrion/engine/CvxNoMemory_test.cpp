@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/cabinets/convolver.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/CorvaneTrion/engine/shippedDataFolder.h"
 
@@ -206,4 +207,25 @@ TEST(NoMemory, ACabinetWhoseImpulseCannotGetItsMemoryRefusesTheRateOrProgram)
     expectOneNoMemoryMessage();
     EXPECT_EQ(rack.names(), before);
     EXPECT_TRUE(rack.engine.getChain().front()->isPrepared());
+}
+
+// A switch whose impulse, built beside the playing one, cannot get its
+// memory: the cabinet loads it in place once the old one has gone, and
+// plays on with it rather than silent.
+TEST(NoMemory, ACabinetSwitchWhoseStagedImpulseLackedMemoryLoadsItInPlace)
+{
+    shippedData();
+    Rack<double, 1> rack(48000.0f);
+    rack.addLongCabinet();
+    auto* cabinet = dynamic_cast<convolver<double, 1>*>(rack.engine.getChain().back());
+    ASSERT_NE(cabinet, nullptr);
+    ASSERT_TRUE(cabinet->m_pConvolver);
+    ASSERT_GT(cabinet->m_pConvolver->length(), 0);
+    {
+        HeapRunsOut out(1);
+        cabinet->setParameterBool(119, true);
+    }
+    ASSERT_TRUE(cabinet->m_pConvolver);
+    EXPECT_FALSE(cabinet->m_pConvolver->lackedMemory());
+    EXPECT_GT(cabinet->m_pConvolver->length(), 0) << "the cabinet plays silent";
 }
