@@ -41,10 +41,11 @@ qvxcConvolver<T, Q>::qvxcConvolver(const wxString& path, float targetRate, float
   }
   catch (const std::bad_alloc&)
   {
-    QVX_LOG(QVX_LOG_ERROR, "Not enough memory for the impulse");
+    QVX_LOG(QVX_LOG_ERROR, "Not enough memory for the impulse %s", static_cast<const char*>(path.utf8_str()));
     clear();
+    m_lackedMemory = true;
   }
-  if (!loaded)
+  if (!loaded && !m_lackedMemory)
     QVX_LOG(QVX_LOG_ERROR, "Could not open file");
 }
 

@@ -78,6 +78,10 @@ public:
   void rest();
 
   int32_t length() const { return m_length; }
+  // The load could not get the memory for its impulse: no taps, as for a
+  // file that can't be used, but the file is there. The owner's prepare
+  // fails on it, so what it prepares for is refused rather than played dry.
+  bool lackedMemory() const { return m_lackedMemory; }
   bool isSplit() const { return m_split; }
   // The partitioned sum's block (its first partition's length); 0 when direct.
   int block() const { return m_split ? m_plans[0].block() : 0; }
@@ -109,6 +113,7 @@ private:
   qvxPartitionedConvolver<T> m_plans[2]; // for the period, and for the shortest period
   qvxPlanFollower m_follow[2];           // per channel, which plan plays
   qvxcSampleBuffer<T> m_feed;            // kFeedPiece: the waiting plan's copy of the input
+  bool m_lackedMemory = false;           // the constructor's load ran out of memory
 };
 
 extern template class qvxcConvolver<float, 0>;

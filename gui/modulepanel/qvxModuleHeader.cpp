@@ -208,7 +208,8 @@ void qvxModulePanel::OnResetPreset(wxCommandEvent&)
     QVX_LOG(QVX_LOG_VERBOSE, "qvxModulePanel::OnResetPreset");
     if (!m_pModuleCore)
         return;
-    bool active = false, stereo = false;
+    bool active = false, stereo = false, prepared = true;
+    std::string name;
     {
         // The stock settings are derived whole while the lock is held: the
         // audio thread plays silence meanwhile instead of waiting for them.
@@ -216,14 +217,15 @@ void qvxModulePanel::OnResetPreset(wxCommandEvent&)
         if (m_pXiPlugin)
             skip.emplace(m_pXiPlugin);
         if (!callModuleLocked([&](Xi_miscCoreAccess* module) {
-                module->unprepare();
-                module->resetPreset();
-                module->prepare();
+                prepared = qvxReprepareModule(module, [module] { module->resetPreset(); });
+                name = module->getModuleName();
                 active = module->isActive();
                 stereo = module->getProcessChannels() == 2;
             }))
             return;
     }
+    if (!prepared)
+        qvxTellModuleLackedMemory(name);
     if (m_pEnableButton)
         m_pEnableButton->setPressed(active, false);
     if (m_pMonoStereoButton)

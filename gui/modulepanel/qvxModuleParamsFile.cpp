@@ -8,12 +8,46 @@
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
 
+#include <exception>
 #include <memory>
 #include <optional>
 
 namespace {
 // The blob type a module parameter file holds: the one programs store too.
 constexpr int32_t kBlobType = QVX_BLOB_SHORT;
+}
+
+bool qvxReprepareModule(Xi_miscCoreAccess* module, const std::function<void()>& change)
+{
+    const char* name = module->getModuleName() ? module->getModuleName() : "";
+    const int32_t size = module->getPresetBlobSize(kBlobType);
+    const std::unique_ptr<uint8_t[]> before(module->getPresetBlob(kBlobType));
+    module->unprepare();
+    change();
+    try {
+        module->prepare();
+        return true;
+    } catch (const std::exception& e) {
+        QVX_LOG(QVX_LOG_ERROR, "Module %s could not be prepared with its new settings (%s); it keeps its own",
+                name, e.what());
+    }
+    if (before)
+        module->setPreset(before.get(), size, kBlobType);
+    try {
+        module->prepare();
+    } catch (const std::exception& e) {
+        QVX_LOG(QVX_LOG_ERROR, "Module %s could not be prepared again (%s) and stays unprepared",
+                name, e.what());
+    }
+    return false;
+}
+
+void qvxTellModuleLackedMemory(const std::string& moduleName)
+{
+    qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+               "Module %s could not get the memory it needs for these settings.\n"
+               "They were refused and the module keeps its own.",
+               moduleName.c_str());
 }
 
 std::string qvxModuleParamsFolder()
@@ -44,6 +78,7 @@ bool qvxLoadModuleParams(Xi_miscNativeAccess* engine, Xi_miscCoreAccess* module,
         return false;
     }
     bool taken = false;
+    bool prepared = true;
     {
         // The settings are derived whole while the lock is held: the audio
         // thread plays silence meanwhile instead of waiting for them.
@@ -51,9 +86,12 @@ bool qvxLoadModuleParams(Xi_miscNativeAccess* engine, Xi_miscCoreAccess* module,
         if (engine)
             skip.emplace(engine);
         qvxEngineLock lock(engine);
-        module->unprepare();
-        taken = module->setPreset(buffer.get(), expected, kBlobType) != 0;
-        module->prepare();
+        prepared = qvxReprepareModule(
+            module, [&] { taken = module->setPreset(buffer.get(), expected, kBlobType) != 0; });
+    }
+    if (!prepared) {
+        qvxTellModuleLackedMemory(module->getModuleName());
+        return false;
     }
     // A refused record left the module as it was; the player hears why
     // nothing changed (outside the lock: the box waits for the player).

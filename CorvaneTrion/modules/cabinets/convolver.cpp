@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <new>
 #include <utility>
 
 #include "engine/core/qvxEngineLock.h"
@@ -117,7 +119,10 @@ void convolver<T, Q>::reloadImpulse()
     m_blockLoaded = block;
     m_blockLongest = 0;
     const int period = convolverPeriod(block, m_halfRate);
-    if (this->ownsDerived() && m_bStaged && m_pStaged && threshold == m_stagedThreshold && rate == m_stagedRate &&
+    // One staged without the memory for its impulse is passed by: loaded
+    // here, the old one goes first and leaves it the room.
+    if (this->ownsDerived() && m_bStaged && m_pStaged && !m_pStaged->lackedMemory() &&
+        threshold == m_stagedThreshold && rate == m_stagedRate &&
         period == m_stagedPeriod && s.relativeToImpulses == m_stagedRelative &&
         std::memcmp(s.impulseFile, m_stagedFile, sizeof s.impulseFile) == 0) {
         // The record takes the name the search found, as a search here
@@ -238,6 +243,13 @@ void convolver<T, Q>::OnPrepare()
     checkCorner(s.extraHz2, 80.0f);
     checkCorner(s.extraHz1, 7000.0f);
     reloadImpulse();
+    // Played without its impulse, the program or rate would be taken with
+    // the cabinet silent: the preparation fails instead, and what it was for
+    // is refused.
+    if (m_pConvolver && m_pConvolver->lackedMemory()) {
+        OnUnprepare();
+        throw std::bad_alloc();
+    }
     applyFilters();
     this->setParameterFloat(convolverIds::kStressTypeA, qvxSanitizedFloat(s.distortion.logAmount));
     this->setParameterFloat(convolverIds::kStressTypeB, qvxSanitizedFloat(s.distortion.atanAmount));
@@ -247,6 +259,16 @@ template <typename T, int Q>
 void convolver<T, Q>::OnUnprepare()
 {
     m_pConvolver.reset();
+    // What a setter staged, or the old convolver and tables a take-over left
+    // in the stage; one deriving beside it now keeps its stage for itself.
+    std::unique_lock<std::recursive_mutex> deriving(this->m_deriveLock, std::try_to_lock);
+    if (!deriving.owns_lock())
+        return;
+    m_pStaged.reset();
+    m_bStaged = false;
+    m_stressStaging.stage.m_logTable.freeTables();
+    m_stressStaging.stage.m_atanTable.freeTables();
+    m_stressStaging.waiting = false;
 }
 
 template <typename T, int Q>

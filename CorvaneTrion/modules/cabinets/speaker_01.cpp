@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "engine/core/qvxEngineLock.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
@@ -56,6 +57,36 @@ void speaker_01<T, Q>::OnPrepare()
     m_speakerModel.m_miking.prepare(rate, &s.microphone, &s.cabinet);
     m_speakerModel.m_speakerDist.setLogStage(T(rate), &s.distortion);
     m_speakerModel.m_speakerDist.setAtanStage(T(rate), &s.distortion);
+    // The stage's tables take their storage here, so that a stress amount's
+    // derive, on whichever thread a controller sets it, refills them without
+    // allocating; one deriving beside it now takes its own.
+    std::unique_lock<std::recursive_mutex> deriving(this->m_deriveLock, std::try_to_lock);
+    if (deriving.owns_lock() && !m_stressStaging.waiting) {
+        m_stressStaging.stage.setLogStage(T(rate), &s.distortion);
+        m_stressStaging.stage.setAtanStage(T(rate), &s.distortion);
+    }
+}
+
+// The box's and the microphone's lines and the curves go; the prepare builds
+// them again. The blocks meanwhile pass as they came.
+template <typename T, int Q>
+void speaker_01<T, Q>::OnUnprepare()
+{
+    speaker_model<T, Q>& model = m_speakerModel;
+    for (auto& pair : model.m_cabinet.m_lines)
+        for (auto& line : pair)
+            line.reset();
+    for (auto& pair : model.m_miking.m_pathLines)
+        for (auto& line : pair)
+            line.reset();
+    model.m_speakerDist.m_logTable.freeTables();
+    model.m_speakerDist.m_atanTable.freeTables();
+    std::unique_lock<std::recursive_mutex> deriving(this->m_deriveLock, std::try_to_lock);
+    if (deriving.owns_lock()) {
+        m_stressStaging.stage.m_logTable.freeTables();
+        m_stressStaging.stage.m_atanTable.freeTables();
+        m_stressStaging.waiting = false;
+    }
 }
 
 template <typename T, int Q>
@@ -102,6 +133,8 @@ void speaker_01<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int3
 template <typename T, int Q>
 void speaker_01<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    if (!this->isPrepared())
+        return;
     const int channels = std::min(channelCount, int32_t(2));
     for (int c = 0; c < channels; ++c) {
         T* x = buffers[c].data();

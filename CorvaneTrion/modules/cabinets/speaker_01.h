@@ -45,6 +45,7 @@ public:
     // Stereo: each channel has its own microphone.
     int32_t getDefaultProcessChannels() override { return 2; }
     void OnPrepare() override;
+    void OnUnprepare() override;
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;

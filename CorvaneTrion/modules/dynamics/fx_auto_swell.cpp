@@ -135,6 +135,18 @@ void fx_auto_swell<T, Q>::OnPrepare()
     m_onsetThreshold = qvxDbToLin(T(-30));
 }
 
+// The prepare sizes the windows and the trigger delay's lines again.
+template <typename T, int Q>
+void fx_auto_swell<T, Q>::OnUnprepare()
+{
+    for (auto& m : m_maximum)
+        qvxLetGo(m);
+    for (int c = 0; c < 2; ++c) {
+        m_dryDelay[c].setLength(0);
+        m_detectionDelay[c].setLength(0);
+    }
+}
+
 template <typename T, int Q>
 void fx_auto_swell<T, Q>::OnRest()
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/frame/qvxBinding.h"
+#include "CorvaneTrion/modules/frame/qvxLetGo.h"
 #include "CorvaneTrion/modules/frame/qvxcModuleFrame.h"
 #include "CorvaneTrion/params/CvxStockParameters.h"
 #include "CorvaneTrion/params/ids/fx_auto_swellIds.h"
@@ -39,6 +40,7 @@ public:
     int32_t getCategory() override { return QVX_CATEGORY_STOMP_BOXES; }
     int32_t fillTweakDialog(qvxTweakBoard* board) override;
     void OnPrepare() override;
+    void OnUnprepare() override;
     // OnRest: the NaN rule's return to rest; see qvxcModuleCore.
     void OnRest() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;

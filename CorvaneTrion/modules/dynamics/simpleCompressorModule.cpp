@@ -1,5 +1,7 @@
 #include "CorvaneTrion/modules/dynamics/simpleCompressorModule.h"
 
+#include <mutex>
+
 #include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "engine/core/qvxEngineLock.h"
 #include "engine/core/qvxcGenericNative.h"
@@ -50,6 +52,12 @@ template <typename T, int Q>
 void simpleCompressorModule<T, Q>::OnPrepare()
 {
     m_pair.prepare(T(this->getSampleRate()), this->m_state, true);
+    // The stage's curves take their storage here, so that a setter's derive,
+    // on whichever thread a controller sets it, refills them without
+    // allocating; one deriving beside it now takes its own.
+    std::unique_lock<std::recursive_mutex> deriving(this->m_deriveLock, std::try_to_lock);
+    if (deriving.owns_lock() && !m_stage.staged)
+        m_stage.pair.prepare(T(this->getSampleRate()), this->m_state, false);
     followCurves();
 }
 

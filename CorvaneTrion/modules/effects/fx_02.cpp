@@ -146,6 +146,8 @@ void fx_02<T, Q>::OnUnprepare()
 {
     for (qvxcDelayline<T, Q>& line : m_echoLine)
         reverbDropLine(line);
+    for (auto& c : this->m_channel)
+        reverbDropTaps(c);
     this->dropPreDelay();
 }
 

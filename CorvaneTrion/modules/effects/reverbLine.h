@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CorvaneTrion/modules/frame/qvxLetGo.h"
 #include "CorvaneTrion/modules/frame/qvxRest.h"
 #include "base/core/qvxSampleUtil.h"
 #include "dsp/filters/qvxcDelayline.h"
@@ -35,6 +36,20 @@ void reverbDropTaps(qvxcReverbchannel<T, Q>& channel)
         tap.reset();
     for (auto& tap : channel.m_pAllpass)
         tap.reset();
+}
+
+// A channel's vibrato lets go of its lines and peak windows and stands
+// unconfigured: the owner's depth setter at the next prepare configures it
+// afresh, as it does at a new rate. The steady sweep the channel plays reads
+// nothing of the settings that configure takes from the depth.
+template <typename T, int Q>
+void reverbDropVibrato(qvxcReverbchannel<T, Q>& channel)
+{
+    qvxcVibrato<T, Q>& vibrato = channel.m_vibrato;
+    for (auto& line : vibrato.m_buffer)
+        line.reset();
+    qvxLetGo(vibrato.m_onset);
+    vibrato.m_configured = false;
 }
 
 // A channel's vibrato outlives a prepare at the same rate: on resume it is

@@ -122,6 +122,10 @@ void reverb_2<T, Q>::OnPrepare()
 template <typename T, int Q>
 void reverb_2<T, Q>::OnUnprepare()
 {
+    for (auto& c : this->m_channel) {
+        reverbDropTaps(c);
+        reverbDropVibrato(c);
+    }
     this->dropPreDelay();
 }
 

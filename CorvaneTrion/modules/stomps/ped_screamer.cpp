@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "CorvaneTrion/modules/frame/qvxStoredInRange.h"
 #include "CorvaneTrion/modules/parts/stompFilterHistory.h"
@@ -240,6 +241,19 @@ void ped_screamer<T, Q>::OnPrepare()
     this->setParameterFloat(ped_screamerIds::kMidDb, qvxSanitizedFloat(m_state.midDb));
 }
 
+// The curves go; a setter deriving beside it keeps its stage, which the
+// next setter or the module's end frees.
+template <typename T, int Q>
+void ped_screamer<T, Q>::OnUnprepare()
+{
+    m_diode.m_table.freeTables();
+    std::unique_lock<std::recursive_mutex> deriving(this->m_deriveLock, std::try_to_lock);
+    if (deriving.owns_lock()) {
+        m_stagedDiode.m_table.freeTables();
+        m_bStaged = false;
+    }
+}
+
 template <typename T, int Q>
 template <bool Moving>
 void ped_screamer<T, Q>::runGains(T* __restrict x, int32_t n, int c)
@@ -282,6 +296,9 @@ void ped_screamer<T, Q>::run(T* x, int32_t n, int c)
 template <typename T, int Q>
 void ped_screamer<T, Q>::process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount)
 {
+    // Without its curve (not prepared, or let go of) the block passes as it came.
+    if (!m_diode.m_table.tables[0])
+        return;
     qvxRunSampleLoop([&] { processLoop(buffers, count, channelCount); });
 }
 

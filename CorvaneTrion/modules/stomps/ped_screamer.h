@@ -50,6 +50,7 @@ public:
     int32_t OnSetPreset(const uint8_t* data, int32_t length) override;
     uint8_t* OnGetPreset() override;
     void OnPrepare() override;
+    void OnUnprepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
     void processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount);

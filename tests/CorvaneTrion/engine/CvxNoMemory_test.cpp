@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTrion/modules/cabinets/convolver.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/CorvaneTrion/engine/shippedDataFolder.h"
 
@@ -90,6 +91,16 @@ struct Rack {
         ASSERT_STREQ(reverb->getModuleName(), "reverb_3");
         reverb->setParameterTextLocked(116, "Long 48k.ewav");
     }
+    // A cabinet whose record names the long cabinet impulse, at the end.
+    void addLongCabinet()
+    {
+        engine.insertModuleLast(kind("convolver"));
+        ASSERT_GT(engine.getModuleCount(), 0);
+        Xi_miscCoreAccess* cabinet = engine.getChain().back();
+        ASSERT_STREQ(cabinet->getModuleName(), "convolver");
+        cabinet->setParameterBool(118, true);
+        cabinet->setParameterTextLocked(116, "Long 44k.ewav");
+    }
     std::vector<std::string> names()
     {
         std::vector<std::string> n;
@@ -155,4 +166,66 @@ TEST(NoMemory, AProgramWhoseImpulseCannotGetItsMemoryIsRefusedWithTheRackKept)
     expectOneNoMemoryMessage();
     EXPECT_EQ(rack.names(), before);
     EXPECT_TRUE(rack.engine.getChain().front()->isPrepared());
+}
+
+// The cabinet's impulse the same way: the rate, and a program naming it.
+// In the 64-bit engine its file's samples widened take a block of a
+// mebibyte and more, the rest of the rack none.
+TEST(NoMemory, ACabinetWhoseImpulseCannotGetItsMemoryRefusesTheRateOrProgram)
+{
+    shippedData();
+    {
+        Rack<double, 1> rack(48000.0f);
+        rack.addLongCabinet();
+        const std::vector<std::string> before = rack.names();
+        qvxEngineTest::MessageLog::record();
+        {
+            HeapRunsOut out(1);
+            rack.engine.setExternalSampleRate(96000.0f);
+        }
+        expectOneNoMemoryMessage();
+        EXPECT_EQ(rack.engine.getSampleRate(), 48000.0f) << "the rate was taken";
+        EXPECT_EQ(rack.names(), before);
+        EXPECT_TRUE(rack.engine.getChain().back()->isPrepared());
+    }
+    uint8_t* chunk = nullptr;
+    int32_t length = 0;
+    {
+        Rack<double, 1> saving(48000.0f);
+        saving.addLongCabinet();
+        ASSERT_TRUE(saving.engine.getPreset(&chunk, &length));
+    }
+    std::unique_ptr<uint8_t[]> kept(chunk);
+    Rack<double, 1> rack(48000.0f);
+    rack.engine.insertModuleLast(rack.kind("amp_01"));
+    const std::vector<std::string> before = rack.names();
+    qvxEngineTest::MessageLog::record();
+    {
+        HeapRunsOut out(1 << 30);
+        rack.engine.setPreset(chunk, length, false);
+    }
+    expectOneNoMemoryMessage();
+    EXPECT_EQ(rack.names(), before);
+    EXPECT_TRUE(rack.engine.getChain().front()->isPrepared());
+}
+
+// A switch whose impulse, built beside the playing one, cannot get its
+// memory: the cabinet loads it in place once the old one has gone, and
+// plays on with it rather than silent.
+TEST(NoMemory, ACabinetSwitchWhoseStagedImpulseLackedMemoryLoadsItInPlace)
+{
+    shippedData();
+    Rack<double, 1> rack(48000.0f);
+    rack.addLongCabinet();
+    auto* cabinet = dynamic_cast<convolver<double, 1>*>(rack.engine.getChain().back());
+    ASSERT_NE(cabinet, nullptr);
+    ASSERT_TRUE(cabinet->m_pConvolver);
+    ASSERT_GT(cabinet->m_pConvolver->length(), 0);
+    {
+        HeapRunsOut out(1);
+        cabinet->setParameterBool(119, true);
+    }
+    ASSERT_TRUE(cabinet->m_pConvolver);
+    EXPECT_FALSE(cabinet->m_pConvolver->lackedMemory());
+    EXPECT_GT(cabinet->m_pConvolver->length(), 0) << "the cabinet plays silent";
 }

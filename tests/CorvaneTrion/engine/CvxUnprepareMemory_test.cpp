@@ -98,11 +98,7 @@ const KnownOpen g_knownOpen[] = {
     {"amp_tolvikRostan", "the spring's convolver is kept"},
     {"pre_tolvikFernhold", "the spring's convolver is kept"},
     {"amp_tolvikFernhold", "the spring's convolver is kept"},
-    {"reverb_2", "the reverb channels' taps are kept"},
-    {"fx_02", "the reverb channels' taps are kept"},
-    {"fx_auto_swell", "the peak windows are kept"},
     {"delay", "the wobbles' onset detectors keep their peak windows"},
-    {"speaker_01", "the speaker model's cabinet and miking stages are kept"},
     {"delay2", "the wobbles' onset detectors keep their peak windows"},
 };
 

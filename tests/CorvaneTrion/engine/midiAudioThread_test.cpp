@@ -55,13 +55,11 @@ std::string describe(const std::vector<Finding>& found)
     return text;
 }
 
-// Kinds whose stage for a new value takes its storage on the thread that
-// sets it the first time (a stress curve's table, the compressor's curve)
-// and does not say so (needsMemoryToSet): the audio thread allocates once
-// there. Their owners' to mend; an entry that goes, or a new one, fails
-// here.
-const std::set<std::string> g_knownToAllocate = {"speaker_01 173", "speaker_01 174", "compressor_simple 110",
-                                                 "limiter 110"};
+// Kinds and ids ("kind id") whose stage for a new value would take its
+// storage on the thread that sets it and does not say so (needsMemoryToSet):
+// none. The stages of a stress curve and of the compressor's curve take
+// theirs at the prepare. An entry that goes, or a new one, fails here.
+const std::set<std::string> g_knownToAllocate = {};
 
 // What a module (or the engine, for none) reads for id, in all three types.
 struct Reading {

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <thread>
 #include <sys/stat.h>
 
@@ -538,4 +539,67 @@ TEST_F(ModulePanelTest, DebugControlsAppearOnlyWithTheOptionAndWriteTheModulesDe
     wxCommandEvent click(wxEVT_COMMAND_BUTTON_CLICKED, XRCID("IDS_DEBUG_TOGGLE"));
     panel->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(panel->m_lastParameter, qvxModulePanel::kDebugParameter);
+}
+
+namespace {
+
+// A module whose next prepares cannot get their memory, as a heap that ran
+// out would leave them.
+class LackingMemory : public testModule<float, 0> {
+public:
+    using testModule<float, 0>::testModule;
+    void OnPrepare() override
+    {
+        if (lacking > 0) {
+            --lacking;
+            throw std::bad_alloc();
+        }
+        testModule<float, 0>::OnPrepare();
+    }
+    int lacking = 0;
+};
+
+}  // namespace
+
+// New settings from a file or the stock ones whose prepare cannot get its
+// memory: refused with one message, the module prepared with its own.
+TEST_F(ModulePanelTest, SettingsWhosePrepareLacksMemoryAreRefusedWithTheModuleKept)
+{
+    auto* lacking = new LackingMemory(engine.get());
+    engine->append(lacking);
+    lacking->prepare();
+    lacking->setParameterFloat(PARAM_GAIN, 0.75f);
+    const std::string saved = qvxModuleParamsPath(data + "/moduleparams/lacking", lacking->getModuleName());
+    ASSERT_TRUE(qvxSaveModuleParams(lacking, saved));
+    lacking->setParameterFloat(PARAM_GAIN, 0.25f);
+    auto* panel = new FacePanel(frame, lacking, engine.get(), "test_face.png");
+    panel->setUpPanel();
+
+    const auto expectKept = [&](const char* what) {
+        float gain = -1.0f;
+        ASSERT_TRUE(lacking->getParameterFloat(PARAM_GAIN, &gain)) << what;
+        EXPECT_FLOAT_EQ(gain, 0.25f) << what;
+        EXPECT_TRUE(lacking->isPrepared()) << what;
+        EXPECT_EQ(lacking->lacking, 0) << what;
+        EXPECT_EQ(engine->getSkipCounter(), 0) << what;
+        ASSERT_EQ(MessageLog::texts().size(), 1u) << what;
+        EXPECT_NE(MessageLog::texts()[0].find("could not get the memory it needs"), std::string::npos)
+            << MessageLog::texts()[0];
+    };
+    MessageLog::texts().clear();
+    lacking->lacking = 1;
+    EXPECT_FALSE(qvxLoadModuleParams(engine.get(), lacking, saved));
+    expectKept("file");
+
+    MessageLog::texts().clear();
+    lacking->lacking = 1;
+    wxCommandEvent reset(wxEVT_COMMAND_MENU_SELECTED, XRCID("IDS_RESET_PRESET"));
+    panel->OnResetPreset(reset);
+    expectKept("reset");
+
+    // With its memory the file is taken as before.
+    EXPECT_TRUE(qvxLoadModuleParams(engine.get(), lacking, saved));
+    float gain = -1.0f;
+    ASSERT_TRUE(lacking->getParameterFloat(PARAM_GAIN, &gain));
+    EXPECT_FLOAT_EQ(gain, 0.75f);
 }

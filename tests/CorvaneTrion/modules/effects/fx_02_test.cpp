@@ -178,10 +178,13 @@ TYPED_TEST(Fx02, SettersBeforeThePrepareStoreAndUnknownIdsAreRefused)
     this->module->unprepare();
     EXPECT_TRUE(this->bench.setFloat(*this->module, kEchoTime, 10));
     EXPECT_EQ(m.m_echoLine[0].m_length, 0);
-    EXPECT_TRUE(this->bench.setFloat(*this->module, kReverbLength, 1200)); // the taps it keeps follow
-    EXPECT_NEAR(double(m.m_channel[1].m_pComb[0]->m_g), 0.8667, 5e-5);
+    // Unprepared it holds no taps; the length is stored, and the next
+    // prepare's taps ring with it.
+    EXPECT_TRUE(this->bench.setFloat(*this->module, kReverbLength, 1200));
+    EXPECT_EQ(m.m_channel[1].m_pComb[0], nullptr);
     this->prepareAt(44100);
     EXPECT_EQ(m.m_echoLine[0].m_length, 441);
+    EXPECT_NEAR(double(m.m_channel[1].m_pComb[0]->m_g), 0.8667, 5e-5);
 
     // beside its own, and its twin's modulation depth
     for (int32_t id : {0, kReverbLength - 1, kEchoTime + 1, reverb_2Ids::kDepth, 999}) {
