@@ -2,7 +2,8 @@
 // backend), scans the plug-in with its own VST scanner, selects a program
 // that the engine stored with output level -6 dB, measures the gain, saves
 // the session, loads it again and measures again; plays program changes,
-// delay repeats and a click beside a delayed bus (tests/CorvaneVst/ardour).
+// a load of Ardour's own preset beside one, delay repeats and a click beside
+// a delayed bus (tests/CorvaneVst/ardour).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +32,7 @@ std::string runInArdour(const PluginCopy& copy, const std::string& script, const
     const std::string scripts = copy.file("config/ardour7/scripts");
     std::filesystem::create_directories(scripts);
     for (const char* s : {"cvx_sine.lua", "cvx_meter.lua", "cvx_program.lua", "cvx_click.lua", "cvx_record.lua",
-                          "cvx_capture.lua", "cvx_windows.lua"})
+                          "cvx_capture.lua", "cvx_windows.lua", "cvx_transition.lua"})
         std::filesystem::copy_file(std::string(QVX_SOURCE_DIR "/tests/CorvaneVst/ardour/") + s, scripts + "/" + s,
                                    std::filesystem::copy_options::overwrite_existing);
     const std::string env = "export HOME='" + copy.file("home") + "' XDG_CONFIG_HOME='" + copy.file("config") +
@@ -247,5 +248,111 @@ TEST(CorvaneVstInArdour, DISABLED_PrintTheHoleOfAProgramChange)
                         "(new level %.1f dBFS)\n",
                         quality ? "64-bit" : "32-bit", run + 1, hole.under, hole.within, hole.steadyDb);
         }
+    }
+}
+
+namespace {
+
+// One change as preset_hole_session.lua records it from the call on.
+struct Transition {
+    int zeros = 0;          // samples of exact zero
+    int longestZeros = 0;   // the longest run of them
+    int firstZero = -1;     // where the first came, samples after the recording starts
+    double step = 0;        // the largest step between neighbouring samples in the first second
+    double steadyStep = 0;  // the same once the new program is steady
+    double startDb = 0;     // the first millisecond's level, the old program's
+    qvxProgramHole hole;
+};
+
+// The base64 chunk of Ardour's preset of that label in its preset file's
+// text; empty when there is none.
+std::string chunkOf(const std::string& presets, const std::string& label)
+{
+    const size_t at = presets.find("label=\"" + label + "\"");
+    const size_t from = presets.find('>', at);
+    if (at == std::string::npos || from == std::string::npos)
+        return std::string();
+    return presets.substr(from + 1, presets.find('<', from) - from - 1);
+}
+
+bool readTransition(const std::string& out, const std::string& kind, Transition& t)
+{
+    const size_t at = out.find("\n" + kind + " ");
+    if (at == std::string::npos)
+        return false;
+    std::istringstream line(out.substr(at + kind.size() + 2));
+    line >> t.zeros >> t.longestZeros >> t.firstZero >> t.step >> t.steadyStep;
+    std::vector<double> meanSquares(1500);
+    for (double& v : meanSquares)
+        line >> v;
+    if (!line)
+        return false;
+    t.startDb = 10.0 * std::log10(std::max(meanSquares[0], 1e-30));
+    t.hole = qvxHoleOf(meanSquares, 1000);
+    return true;
+}
+
+}  // namespace
+
+// Ardour saves this plug-in's presets as chunks and loads one with its own
+// state lock held through effSetChunk, clearing the outputs meanwhile: a
+// load built inside that call would cut the sound. In both engines, with a
+// -12 dBFS sine at 64 frames a cycle, a load of Ardour's own preset from a
+// light program to an amplifier's is heard as the host's program change
+// between the same two programs in the same session is: no longer run of
+// exact zeros than the change's own silence (to a cycle), no larger step,
+// and back at the new level as soon (to 20 ms: a loaded machine moves
+// either by a few cycles). A preset saved at once after the load, while
+// the new rack is still being built, holds the program loaded. Prints the
+// figures of both changes.
+TEST(CorvaneVstInArdour, APresetLoadSoundsLikeAProgramChange)
+{
+#ifdef QVX_SANITIZED
+    GTEST_SKIP() << "a sanitized library does not load into Ardour";
+#endif
+    ASSERT_TRUE(qvxTest::fileExists("/usr/bin/ardour7-lua")) << "scripts/setup installs ardour";
+    constexpr int buffer = 64;
+    for (bool quality : {false, true}) {
+        SCOPED_TRACE(quality ? "64-bit engine" : "32-bit engine");
+        PluginCopy copy(Registry::Beside, quality ? "qualitymode=true" : "");
+        withEngine(copy, [](Xi_miscNativeAccess& engine) {
+            engine.insertModuleLast(engine.findModuleCore("eq8"));
+            ASSERT_EQ(engine.saveProgram("Test bank", 0, "Light", 1), 1);
+            engine.deleteModule(engine.findModuleByName("eq8"));
+            engine.insertModuleLast(engine.findModuleCore("amp_07"));
+            ASSERT_EQ(engine.saveProgram("Test bank", 0, "Lead", 2), 2);
+        });
+        const std::string out =
+            runInArdour(copy, "preset_hole_session.lua", "hole Light Lead " + std::to_string(buffer));
+        ASSERT_NE(out.find("rc=0"), std::string::npos) << out;
+        // Ardour's preset file holds the program as a chunk.
+        std::string presets;
+        for (const auto& f : std::filesystem::directory_iterator(copy.file("config/ardour7/presets")))
+            presets += qvxTest::readFile(f.path().string());
+        EXPECT_NE(presets.find("ChunkPreset"), std::string::npos) << presets;
+        // Saved while the preset loaded still built: it holds that program.
+        const std::string chunk = chunkOf(presets, "Lead preset");
+        EXPECT_GT(chunk.size(), 100u) << presets;
+        EXPECT_TRUE(chunkOf(presets, "Lead preset again") == chunk) << "saved during the load: another program";
+
+        Transition program, preset;
+        ASSERT_TRUE(readTransition(out, "program", program)) << out;
+        ASSERT_TRUE(readTransition(out, "preset", preset)) << out;
+        for (const auto& [kind, t] : {std::pair{"program change", program}, std::pair{"preset load", preset}})
+            std::printf("%s engine, %s: %d exact zeros (longest run %d, first %d samples in), "
+                        "largest step %.4f (steady %.4f), %d ms more than 20 dB under, within 1 dB from %d ms on "
+                        "(%.1f to %.1f dBFS)\n",
+                        quality ? "64-bit" : "32-bit", kind, t.zeros, t.longestZeros, t.firstZero, t.step,
+                        t.steadyStep, t.hole.under, t.hole.within, t.startDb, t.hole.steadyDb);
+
+        // Both reached the amplifier's level from the light program's.
+        EXPECT_GT(std::fabs(program.startDb - program.hole.steadyDb), 3.0);
+        EXPECT_GT(std::fabs(preset.startDb - preset.hole.steadyDb), 3.0);
+        EXPECT_NEAR(preset.hole.steadyDb, program.hole.steadyDb, 0.5);
+
+        EXPECT_LE(preset.longestZeros, program.longestZeros + buffer);
+        EXPECT_LE(preset.step, 1.25 * std::max(program.step, program.steadyStep));
+        EXPECT_LE(preset.hole.under, program.hole.under + 10);
+        EXPECT_LE(preset.hole.within, program.hole.within + 20);
     }
 }
