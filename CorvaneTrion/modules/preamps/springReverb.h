@@ -101,9 +101,11 @@ public:
     // beside it, where the one taking it may hold it already and the engine
     // lock is taken only ever before it), gives the playing spring's order,
     // the stored record and the rate, or false when there is nothing to
-    // trade. While blocks are skipped (a prepare) the setter clears in place;
-    // so it does on the audio thread (a host's automation), where a spring
-    // made here would read a file and allocate.
+    // trade. While the module is being prepared (its stored controls sent
+    // again, whether or not blocks are skipped for it: one beside the rack
+    // skips none) or blocks are skipped for an edit, the setter clears in
+    // place; so it does on the audio thread (a host's automation), where a
+    // spring made here would read a file and allocate.
     template <typename Engine, typename Read>
     void deriveForAmount(Engine* engine, Xi_miscCoreAccess* module, float mix, bool nameInReverbs, Read read)
     {
@@ -115,7 +117,7 @@ public:
         float rate = 0.0f;
         {
             qvxEngineLock lock(module);
-            if (!read(order, stored, rate))
+            if (!module->isPrepared() || !read(order, stored, rate))
                 return;
         }
         stored.mix = mix;
