@@ -169,7 +169,7 @@ void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
         speaker_distParams current;
         T rate;
         {
-            qvxEngineLock lock(*this->getLock());
+            qvxEngineLock lock(this);
             current = this->m_state.distortion;
             rate = T(this->getSampleRate());
         }
@@ -184,7 +184,7 @@ void convolver<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
     int block = 0;
     int shortest = 0;
     {
-        qvxEngineLock lock(*this->getLock());
+        qvxEngineLock lock(this);
         s = this->m_state;
         halfRate = m_halfRate;
         rate = this->getSampleRate();

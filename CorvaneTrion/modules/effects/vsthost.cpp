@@ -567,7 +567,7 @@ bool vsthost<T, Q>::swapInPlugin(const std::string& path)
         std::optional<typename qvxcGenericNative<T, Q>::SwapFade> fade;
         if (this->m_pEngine && !this->isOffRack())
             fade.emplace(*this->m_pEngine);
-        qvxEngineLock lock(*this->getLock());
+        qvxEngineLock lock(this);
         // The rack may have let the module go while the manager was open.
         if (this->isOffRack() || !this->m_pEngine || this->m_pEngine->getModuleIndex(this) >= 0) {
             joined = true;
