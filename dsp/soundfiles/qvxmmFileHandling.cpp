@@ -302,7 +302,7 @@ int qvxmmFileHandling::alignFilePointer()
   return pad;
 }
 
-int qvxmmFileHandling::findChunk(int from, int chunkIndex)
+int qvxmmFileHandling::findChunk(int from, int chunkIndex, bool optional)
 {
   if (chunkIndex < 0 || chunkIndex >= CHUNK_COUNT)
     return -1;
@@ -315,7 +315,8 @@ int qvxmmFileHandling::findChunk(int from, int chunkIndex)
       QVX_LOG(QVX_LOG_STATUS, "Chunk found!");
       return static_cast<int>(i);
     }
-  QVX_LOG(QVX_LOG_WARNING, "Chunk not found...");
+  if (!optional)
+    QVX_LOG(QVX_LOG_WARNING, "Chunk not found...");
   if (m_walkDamaged)
     m_error = true;
   return -1;
@@ -390,7 +391,7 @@ bool qvxmmFileHandling::isEncoded(int& number, wxString& encodingText)
   m_error = false;
   const bool damaged = m_walkDamaged;
   m_walkDamaged = false;
-  const int found = findChunk(0, CHUNK_QVXE);
+  const int found = findChunk(0, CHUNK_QVXE, true);
   m_walkDamaged = damaged;
   if (found < 0)
   {

@@ -119,7 +119,9 @@ private:
   // The first chunk at or after list index `from` with the id of chunkIndex;
   // -1 when there is none. A walk that ended on a damaged header leaves the
   // object in its error state when the chunk is not found before it.
-  int findChunk(int from, int chunkIndex);
+  // A chunk that may be absent (the encoding chunk of a plain file) is
+  // looked for without the warning a missing one gets.
+  int findChunk(int from, int chunkIndex, bool optional = false);
   int64_t readAt(int64_t position, void* buffer, int64_t count);
   int alignFilePointer();
 

@@ -47,15 +47,13 @@ const std::string& logPage()
 }
 
 // "label: message" of every row logged after `mark` whose level lies above
-// Status (warnings, errors, broken invariants, wx's own reports). One is
-// excused: the WAVE reader warns "Chunk not found..." when its search for
-// the optional encoding chunk ("qvxe") of an impulse file finds none, and
-// the impulses we ship are plain files without one.
+// Status (warnings, errors, broken invariants, wx's own reports). The
+// impulses we ship are plain files without the optional encoding chunk, and
+// the WAVE reader's search for it warns of nothing.
 std::vector<std::string> rowsAboveStatus(size_t mark)
 {
     const std::string log = qvxTest::readFile(logPage());
     std::vector<std::string> found;
-    std::string searched;
     const std::string cell = "<td width=\"70\"";
     for (size_t at = log.find(cell, mark); at != std::string::npos; at = log.find(cell, at + 1)) {
         const size_t from = log.find('>', at) + 1;
@@ -64,13 +62,7 @@ std::vector<std::string> rowsAboveStatus(size_t mark)
         const size_t text = title == std::string::npos ? title : log.find("\">", title);
         const size_t end = text == std::string::npos ? text : log.find("</a>", text);
         const std::string message = end == std::string::npos ? "" : log.substr(text + 2, end - text - 2);
-        const bool optionalChunk = searched == "Trying to find chunk &quot;qvxe&quot;" ||
-                                   searched == "Trying to find chunk \"qvxe\"";
-        if (message.rfind("Trying to find chunk", 0) == 0)
-            searched = message;
         if (label == "verbose" || label == "Info" || label == "Status")
-            continue;
-        if (label == "Warning" && message == "Chunk not found..." && optionalChunk)
             continue;
         found.push_back(label + ": " + message);
     }
