@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -504,14 +505,20 @@ void chunkThroughProduct(E& engine, const uint8_t* data, size_t size, const Byte
     FUZZ_CHECK(engine.chunk() == again);
 
     // Every entry of the loaded MIDI map is driven over its range (no
-    // program changes: those load from the bank, not from the chunk).
+    // program changes: those load from the bank, not from the chunk). From
+    // a thread of its own, as a MIDI input's: on the thread that ran blocks
+    // a move that needs memory goes to the program worker and lands when it
+    // likes, so the chunk below would race it.
     const std::vector<qvxMidiMapEntry> map(engine.getParamMap().begin(), engine.getParamMap().end());
-    for (const qvxMidiMapEntry& e : map) {
-        if (e.kind < 0 || (e.kind & 0xf0) == 0xc0)
-            continue;
-        for (int32_t value : {0, 64, 127, 255})
-            engine.onMidiMessage((e.kind & 0xf0) | (value & 0x0f), e.data1 < 0 ? 7 : e.data1, value);
-    }
+    std::thread midi([&] {
+        for (const qvxMidiMapEntry& e : map) {
+            if (e.kind < 0 || (e.kind & 0xf0) == 0xc0)
+                continue;
+            for (int32_t value : {0, 64, 127, 255})
+                engine.onMidiMessage((e.kind & 0xf0) | (value & 0x0f), e.data1 < 0 ? 7 : e.data1, value);
+        }
+    });
+    midi.join();
     // A block of audio through the whole rack stays finite.
     std::vector<float> left(512), right(512);
     for (size_t k = 0; k < left.size(); ++k) {
