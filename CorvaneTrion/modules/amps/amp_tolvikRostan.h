@@ -44,7 +44,7 @@ protected:
     static float& outputAdjustWord(tolvikRostanPreset& s, int32_t) { return s.outputAdjust; }
 
     // The amplifier's own output level; the preamp's setters answer the rest.
-    static const qvxBinding<amp_tolvikRostan, tolvikRostanPreset> kBindings[1];
+    static const qvxBinding<amp_tolvikRostan, tolvikRostanPreset> kBindings[];
 
     qvxcTube3<T, Q> m_tubeV3B;      // driver
     qvxcTube3<T, Q> m_outputStage;  // push-pull pentodes

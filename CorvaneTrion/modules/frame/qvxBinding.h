@@ -55,6 +55,8 @@ bool qvxSetBound(Kind& kind, Record& record, const Table& table, int32_t id, flo
             row.integer(record, row.part) = i;
         else if (row.onOff)
             row.onOff(record, row.part) = b ? QVX_SWITCH_ON : 0;
+        else if (!row.choice)
+            return false;  // a row with no word answers nothing rather than write through null
         else if (b)
             row.choice(record, row.part) = row.part;
         else
@@ -81,8 +83,10 @@ bool qvxGetBound(Record& record, const Table& table, int32_t id, float* f, int32
             *i = row.integer(record, row.part);
         } else if (row.onOff) {
             *b = row.onOff(record, row.part) == QVX_SWITCH_ON;
-        } else {
+        } else if (row.choice) {
             *b = row.choice(record, row.part) == row.part;
+        } else {
+            return false;
         }
         return true;
     }

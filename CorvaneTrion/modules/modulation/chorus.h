@@ -211,7 +211,7 @@ private:
     static float& stereoWidthWord(chorusPreset& s, int32_t) { return s.voice.stereoWidth; }
     static float& coloringWord(chorusPreset& s, int32_t) { return s.voice.coloring; }
 
-    static const qvxBinding<chorus, chorusPreset> kBindings[7];
+    static const qvxBinding<chorus, chorusPreset> kBindings[];
 };
 
 void chorus_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -100,7 +100,7 @@ private:
     static float storedSpeed(float knob) { return knob * 0.2f; }
     static float speedKnob(float stored) { return stored * 5.0f; }
 
-    static const qvxBinding<flanger, flangerPreset> kBindings[9];
+    static const qvxBinding<flanger, flangerPreset> kBindings[];
 };
 
 void flanger_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -115,7 +115,7 @@ private:
         m_presence.update();
     }
 
-    static const qvxBinding<feedbackPowerSection, Preset> kBindings[4];
+    static const qvxBinding<feedbackPowerSection, Preset> kBindings[];
 
     const float m_unityLevel;
 };

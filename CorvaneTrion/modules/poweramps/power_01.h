@@ -96,7 +96,7 @@ private:
     void driveChanged(int32_t);
     void levelChanged(int32_t);
 
-    static const qvxBinding<power_01, power_01Preset> kBindings[3];
+    static const qvxBinding<power_01, power_01Preset> kBindings[];
 };
 
 void power_01_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -59,7 +59,7 @@ private:
     static int32_t& brightWord(pre_05Preset& s, int32_t) { return s.brightSwitch; }
     void brightChanged(int32_t);
 
-    static const qvxBinding<pre_05, pre_05Preset> kBindings[1];
+    static const qvxBinding<pre_05, pre_05Preset> kBindings[];
 };
 
 extern template class pre_05<float, 0>;

@@ -73,7 +73,7 @@ private:
     static float& presenceWord(pre_08Preset& s, int32_t) { return s.presence; }
     void presenceChanged(int32_t);
 
-    static const qvxBinding<pre_08, pre_08Preset> kBindings[2];
+    static const qvxBinding<pre_08, pre_08Preset> kBindings[];
 };
 
 extern template class pre_08<float, 0>;

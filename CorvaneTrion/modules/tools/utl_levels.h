@@ -45,7 +45,7 @@ protected:
 private:
     void levelChanged(int32_t);
 
-    static const qvxBinding<utl_levels, utl_levelsPreset> kBindings[1];
+    static const qvxBinding<utl_levels, utl_levelsPreset> kBindings[];
 };
 
 void utl_levels_register(std::vector<MODULE_CORE_INFO>& cores);
