@@ -218,3 +218,29 @@ TYPED_TEST(Binding, IdsOutsideTheTableAreRefusedAndTouchNothing)
     EXPECT_TRUE(m.m_seen.empty());
     EXPECT_EQ(this->bench.record(m), before);
 }
+
+TYPED_TEST(Binding, ARowWithNoWordAnswersNothingAndWritesNothing)
+{
+    // A row left with no word (as a row of zeros is) must answer false for
+    // its id, not write or read through a null word.
+    using Kind = binding_test<typename TestFixture::T, TestFixture::Q>;
+    const qvxBinding<Kind, bindingTestPreset> rows[] = {{.id = 0}, {.id = 77}};
+    bindingTestPreset record{};
+    const std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(&record),
+                                      reinterpret_cast<uint8_t*>(&record) + sizeof(record));
+    for (int32_t id : {0, 77}) {
+        SCOPED_TRACE(id);
+        for (bool b : {false, true})
+            EXPECT_FALSE(qvxSetBound(this->module, record, rows, id, 1.0f, 1, b));
+        float f = -1.0f;
+        int32_t i = -1;
+        bool b = false;
+        EXPECT_FALSE(qvxGetBound(record, rows, id, &f, &i, &b));
+        EXPECT_EQ(f, -1.0f);
+        EXPECT_EQ(i, -1);
+        EXPECT_FALSE(b);
+    }
+    const std::vector<uint8_t> after(reinterpret_cast<uint8_t*>(&record),
+                                     reinterpret_cast<uint8_t*>(&record) + sizeof(record));
+    EXPECT_EQ(after, before);
+}
