@@ -114,28 +114,33 @@ void amp_09<T, Q>::writeDefaults()
 
 // The stack's mid has no knob on this amplifier: it stays as the record holds it.
 template <typename T, int Q>
-const qvxBinding<amp_09<T, Q>, amp_09Preset> amp_09<T, Q>::kBindings[] = {
-    {.id = qvxcGenericAmpIds::kBass, .part = 0, .number = amp_09::toneWord, .derive = &amp_09::toneChanged},
-    {.id = qvxcGenericAmpIds::kTreble, .part = 2, .number = amp_09::toneWord, .derive = &amp_09::toneChanged},
-    {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_09::levelWord, .derive = &amp_09::updateOutputGain},
-    {.id = amp_09Ids::kGain1, .part = 0, .number = amp_09::volumeWord, .derive = &amp_09::volumeChanged},
-    {.id = amp_09Ids::kGain2, .part = 1, .number = amp_09::volumeWord, .derive = &amp_09::volumeChanged},
-    {.id = amp_09Ids::kGain3, .part = 2, .number = amp_09::volumeWord, .derive = &amp_09::volumeChanged},
-    {.id = amp_09Ids::kTremoloDepth, .number = amp_09::depthWord, .derive = &amp_09::tremoloDepthChanged},
-    {.id = amp_09Ids::kTremoloSpeed, .number = amp_09::speedWord, .derive = &amp_09::tremoloSpeedChanged},
-    {.id = qvxcGenericAmpIds::kPresence, .number = amp_09::presenceWord, .derive = &amp_09::presenceChanged},
-};
+const auto& amp_09<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<amp_09<T, Q>, amp_09Preset> rows[] = {
+        {.id = qvxcGenericAmpIds::kBass, .part = 0, .number = amp_09::toneWord, .derive = &amp_09::toneChanged},
+        {.id = qvxcGenericAmpIds::kTreble, .part = 2, .number = amp_09::toneWord, .derive = &amp_09::toneChanged},
+        {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_09::levelWord, .derive = &amp_09::updateOutputGain},
+        {.id = amp_09Ids::kGain1, .part = 0, .number = amp_09::volumeWord, .derive = &amp_09::volumeChanged},
+        {.id = amp_09Ids::kGain2, .part = 1, .number = amp_09::volumeWord, .derive = &amp_09::volumeChanged},
+        {.id = amp_09Ids::kGain3, .part = 2, .number = amp_09::volumeWord, .derive = &amp_09::volumeChanged},
+        {.id = amp_09Ids::kTremoloDepth, .number = amp_09::depthWord, .derive = &amp_09::tremoloDepthChanged},
+        {.id = amp_09Ids::kTremoloSpeed, .number = amp_09::speedWord, .derive = &amp_09::tremoloSpeedChanged},
+        {.id = qvxcGenericAmpIds::kPresence, .number = amp_09::presenceWord, .derive = &amp_09::presenceChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool amp_09<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
+    return qvxSetBound(*this, this->m_state, bindingTable(), qvxAmpBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>
 bool amp_09<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    return qvxGetBound(this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
+    return qvxGetBound(this->m_state, bindingTable(), qvxAmpBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>

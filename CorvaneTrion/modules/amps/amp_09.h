@@ -141,7 +141,7 @@ private:
     static float& speedWord(amp_09Preset& s, int32_t) { return s.tremoloSpeed; }
     static float& presenceWord(amp_09Preset& s, int32_t) { return s.presence; }
 
-    static const qvxBinding<amp_09, amp_09Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void amp_09_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -86,27 +86,32 @@ void amp_10<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<amp_10<T, Q>, amp_10Preset> amp_10<T, Q>::kBindings[] = {
-    {.id = qvxcGenericAmpIds::kBass, .part = 0, .number = amp_10::toneWord, .derive = &amp_10::toneChanged},
-    {.id = qvxcGenericAmpIds::kMid, .part = 1, .number = amp_10::toneWord, .derive = &amp_10::toneChanged},
-    {.id = qvxcGenericAmpIds::kTreble, .part = 2, .number = amp_10::toneWord, .derive = &amp_10::toneChanged},
-    {.id = amp_10Ids::kDrive, .number = amp_10::driveWord, .derive = &amp_10::driveChanged},
-    {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_10::levelWord, .derive = &amp_10::updateOutputGain},
-    {.id = amp_10Ids::kGain1, .part = 0, .number = amp_10::gainWord, .derive = &amp_10::potChanged},
-    {.id = amp_10Ids::kGain2, .part = 1, .number = amp_10::gainWord, .derive = &amp_10::potChanged},
-    {.id = qvxcGenericAmpIds::kPresence, .number = amp_10::presenceWord, .derive = &amp_10::presenceChanged},
-};
+const auto& amp_10<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<amp_10<T, Q>, amp_10Preset> rows[] = {
+        {.id = qvxcGenericAmpIds::kBass, .part = 0, .number = amp_10::toneWord, .derive = &amp_10::toneChanged},
+        {.id = qvxcGenericAmpIds::kMid, .part = 1, .number = amp_10::toneWord, .derive = &amp_10::toneChanged},
+        {.id = qvxcGenericAmpIds::kTreble, .part = 2, .number = amp_10::toneWord, .derive = &amp_10::toneChanged},
+        {.id = amp_10Ids::kDrive, .number = amp_10::driveWord, .derive = &amp_10::driveChanged},
+        {.id = qvxcGenericAmpIds::kOutputLevel, .number = amp_10::levelWord, .derive = &amp_10::updateOutputGain},
+        {.id = amp_10Ids::kGain1, .part = 0, .number = amp_10::gainWord, .derive = &amp_10::potChanged},
+        {.id = amp_10Ids::kGain2, .part = 1, .number = amp_10::gainWord, .derive = &amp_10::potChanged},
+        {.id = qvxcGenericAmpIds::kPresence, .number = amp_10::presenceWord, .derive = &amp_10::presenceChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool amp_10<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
+    return qvxSetBound(*this, this->m_state, bindingTable(), qvxAmpBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>
 bool amp_10<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    return qvxGetBound(this->m_state, kBindings, qvxAmpBaseId(id), value, intValue, boolValue);
+    return qvxGetBound(this->m_state, bindingTable(), qvxAmpBaseId(id), value, intValue, boolValue);
 }
 
 template <typename T, int Q>

@@ -113,7 +113,7 @@ private:
     static float& levelWord(amp_10Preset& s, int32_t) { return s.outputLevel; }
     static float& presenceWord(amp_10Preset& s, int32_t) { return s.tonestack.control4; }
 
-    static const qvxBinding<amp_10, amp_10Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void amp_10_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -61,32 +61,37 @@ void amp_tolvikFernhold<T, Q>::prepareInputStage(qvxcTubeParams* record)
 }
 
 template <typename T, int Q>
-const qvxBinding<amp_tolvikFernhold<T, Q>, tolvikFernholdPreset> amp_tolvikFernhold<T, Q>::kBindings[] = {
-    {.id = amp_tolvikFernholdIds::kOutputLevel,
-     .number = amp_tolvikFernhold::outputLevelWord,
-     .derive = &amp_tolvikFernhold::outputLevelChanged},
-    {.id = amp_tolvikFernholdIds::kOutputAdjust,
-     .number = amp_tolvikFernhold::outputLevelWord,
-     .derive = &amp_tolvikFernhold::outputLevelChanged},
-    {.id = amp_tolvikFernholdIds::kAmpPresence,
-     .number = amp_tolvikFernhold::presenceWord,
-     .derive = &amp_tolvikFernhold::presenceChanged},
-    {.id = amp_tolvikFernholdIds::kAmpResonance,
-     .number = amp_tolvikFernhold::resonanceWord,
-     .derive = &amp_tolvikFernhold::resonanceChanged},
-};
+const auto& amp_tolvikFernhold<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<amp_tolvikFernhold<T, Q>, tolvikFernholdPreset> rows[] = {
+        {.id = amp_tolvikFernholdIds::kOutputLevel,
+         .number = amp_tolvikFernhold::outputLevelWord,
+         .derive = &amp_tolvikFernhold::outputLevelChanged},
+        {.id = amp_tolvikFernholdIds::kOutputAdjust,
+         .number = amp_tolvikFernhold::outputLevelWord,
+         .derive = &amp_tolvikFernhold::outputLevelChanged},
+        {.id = amp_tolvikFernholdIds::kAmpPresence,
+         .number = amp_tolvikFernhold::presenceWord,
+         .derive = &amp_tolvikFernhold::presenceChanged},
+        {.id = amp_tolvikFernholdIds::kAmpResonance,
+         .number = amp_tolvikFernhold::resonanceWord,
+         .derive = &amp_tolvikFernhold::resonanceChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool amp_tolvikFernhold<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b) ||
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b) ||
         pre_tolvikFernhold<T, Q>::setParameter(id, f, i, b);
 }
 
 template <typename T, int Q>
 bool amp_tolvikFernhold<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b) || pre_tolvikFernhold<T, Q>::getParameter(id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b) || pre_tolvikFernhold<T, Q>::getParameter(id, f, i, b);
 }
 
 // The whole amplifier's unity level, not the preamp's line level.

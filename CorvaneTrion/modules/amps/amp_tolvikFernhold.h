@@ -54,7 +54,7 @@ protected:
 
     // The amplifier's own output level and knobs; the preamp's setters
     // answer the rest.
-    static const qvxBinding<amp_tolvikFernhold, tolvikFernholdPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 
     // The input triode in double precision in both engines: its grid sees
     // the guitar directly, where the float rounding of its bias loop is heard.

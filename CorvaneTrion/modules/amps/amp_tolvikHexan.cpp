@@ -30,26 +30,31 @@ void amp_tolvikHexan<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<amp_tolvikHexan<T, Q>, tolvikHexanPreset> amp_tolvikHexan<T, Q>::kBindings[] = {
-    {.id = amp_tolvikHexanIds::kAmpPresence,
-     .number = amp_tolvikHexan::presenceWord,
-     .derive = &amp_tolvikHexan::presenceChanged},
-    {.id = amp_tolvikHexanIds::kAmpResonance,
-     .number = amp_tolvikHexan::resonanceWord,
-     .derive = &amp_tolvikHexan::resonanceChanged},
-};
+const auto& amp_tolvikHexan<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<amp_tolvikHexan<T, Q>, tolvikHexanPreset> rows[] = {
+        {.id = amp_tolvikHexanIds::kAmpPresence,
+         .number = amp_tolvikHexan::presenceWord,
+         .derive = &amp_tolvikHexan::presenceChanged},
+        {.id = amp_tolvikHexanIds::kAmpResonance,
+         .number = amp_tolvikHexan::resonanceWord,
+         .derive = &amp_tolvikHexan::resonanceChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool amp_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b) ||
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b) ||
         pre_tolvikHexan<T, Q>::setParameter(id, f, i, b);
 }
 
 template <typename T, int Q>
 bool amp_tolvikHexan<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b) || pre_tolvikHexan<T, Q>::getParameter(id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b) || pre_tolvikHexan<T, Q>::getParameter(id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -41,7 +41,7 @@ protected:
     static float& resonanceWord(tolvikHexanPreset& s, int32_t) { return s.resonance; }
 
     // The amplifier's own knobs; the preamp's setters answer the rest.
-    static const qvxBinding<amp_tolvikHexan, tolvikHexanPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 
     qvxcPresence<T, Q> m_presence;
 };

@@ -27,23 +27,28 @@ amp_tolvikRostan<T, Q>::amp_tolvikRostan(qvxcGenericNative<T, Q>* engine) : pre_
 }
 
 template <typename T, int Q>
-const qvxBinding<amp_tolvikRostan<T, Q>, tolvikRostanPreset> amp_tolvikRostan<T, Q>::kBindings[] = {
-    {.id = amp_tolvikRostanIds::kOutputAdjust,
-     .number = amp_tolvikRostan::outputAdjustWord,
-     .derive = &amp_tolvikRostan::outputAdjustChanged},
-};
+const auto& amp_tolvikRostan<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<amp_tolvikRostan<T, Q>, tolvikRostanPreset> rows[] = {
+        {.id = amp_tolvikRostanIds::kOutputAdjust,
+         .number = amp_tolvikRostan::outputAdjustWord,
+         .derive = &amp_tolvikRostan::outputAdjustChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool amp_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b) ||
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b) ||
         pre_tolvikRostan<T, Q>::setParameter(id, f, i, b);
 }
 
 template <typename T, int Q>
 bool amp_tolvikRostan<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b) || pre_tolvikRostan<T, Q>::getParameter(id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b) || pre_tolvikRostan<T, Q>::getParameter(id, f, i, b);
 }
 
 // The whole amplifier's unity level, not the preamp's line level.

@@ -44,7 +44,7 @@ protected:
     static float& outputAdjustWord(tolvikRostanPreset& s, int32_t) { return s.outputAdjust; }
 
     // The amplifier's own output level; the preamp's setters answer the rest.
-    static const qvxBinding<amp_tolvikRostan, tolvikRostanPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 
     qvxcTube3<T, Q> m_tubeV3B;      // driver
     qvxcTube3<T, Q> m_outputStage;  // push-pull pentodes

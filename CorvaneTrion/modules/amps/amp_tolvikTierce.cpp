@@ -82,55 +82,60 @@ float* amp_tolvikTierce<T, Q>::secondGainOf(tolvikTiercePreset& s, int32_t chann
 }
 
 template <typename T, int Q>
-const qvxBinding<amp_tolvikTierce<T, Q>, tolvikTiercePreset> amp_tolvikTierce<T, Q>::kBindings[] = {
-    {.id = amp_tolvikTierceIds::kBass, .part = kBassKnob, .number = knobWord, .derive = &amp_tolvikTierce::knobChanged},
-    {.id = amp_tolvikTierceIds::kAmpBass,
-     .part = kBassKnob,
-     .number = knobWord,
-     .derive = &amp_tolvikTierce::knobChanged},
-    {.id = amp_tolvikTierceIds::kMid, .part = kMidKnob, .number = knobWord, .derive = &amp_tolvikTierce::knobChanged},
-    {.id = amp_tolvikTierceIds::kAmpMid,
-     .part = kMidKnob,
-     .number = knobWord,
-     .derive = &amp_tolvikTierce::knobChanged},
-    {.id = amp_tolvikTierceIds::kTreble,
-     .part = kTrebleKnob,
-     .number = knobWord,
-     .derive = &amp_tolvikTierce::knobChanged},
-    {.id = amp_tolvikTierceIds::kAmpTreble,
-     .part = kTrebleKnob,
-     .number = knobWord,
-     .derive = &amp_tolvikTierce::knobChanged},
-    {.id = amp_tolvikTierceIds::kFirstGain,
-     .part = kFirstGainKnob,
-     .number = knobWord,
-     .derive = &amp_tolvikTierce::knobChanged},
-    {.id = amp_tolvikTierceIds::kUltra,
-     .part = kUltraChannel,
-     .onOff = channelWord,
-     .derive = &amp_tolvikTierce::channelSelected},
-    {.id = amp_tolvikTierceIds::kCrunch,
-     .part = kCrunchChannel,
-     .onOff = channelWord,
-     .derive = &amp_tolvikTierce::channelSelected},
-    {.id = amp_tolvikTierceIds::kClean,
-     .part = kCleanChannel,
-     .onOff = channelWord,
-     .derive = &amp_tolvikTierce::channelSelected},
-    {.id = amp_tolvikTierceIds::kMaster, .number = masterWord, .derive = &amp_tolvikTierce::masterChanged},
-    {.id = amp_tolvikTierceIds::kOutputLevel,
-     .number = outputLevelWord,
-     .derive = &amp_tolvikTierce::outputLevelChanged},
-    {.id = amp_tolvikTierceIds::kOutputAdjust,
-     .number = outputLevelWord,
-     .derive = &amp_tolvikTierce::outputLevelChanged},
-};
+const auto& amp_tolvikTierce<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<amp_tolvikTierce<T, Q>, tolvikTiercePreset> rows[] = {
+        {.id = amp_tolvikTierceIds::kBass, .part = kBassKnob, .number = knobWord, .derive = &amp_tolvikTierce::knobChanged},
+        {.id = amp_tolvikTierceIds::kAmpBass,
+         .part = kBassKnob,
+         .number = knobWord,
+         .derive = &amp_tolvikTierce::knobChanged},
+        {.id = amp_tolvikTierceIds::kMid, .part = kMidKnob, .number = knobWord, .derive = &amp_tolvikTierce::knobChanged},
+        {.id = amp_tolvikTierceIds::kAmpMid,
+         .part = kMidKnob,
+         .number = knobWord,
+         .derive = &amp_tolvikTierce::knobChanged},
+        {.id = amp_tolvikTierceIds::kTreble,
+         .part = kTrebleKnob,
+         .number = knobWord,
+         .derive = &amp_tolvikTierce::knobChanged},
+        {.id = amp_tolvikTierceIds::kAmpTreble,
+         .part = kTrebleKnob,
+         .number = knobWord,
+         .derive = &amp_tolvikTierce::knobChanged},
+        {.id = amp_tolvikTierceIds::kFirstGain,
+         .part = kFirstGainKnob,
+         .number = knobWord,
+         .derive = &amp_tolvikTierce::knobChanged},
+        {.id = amp_tolvikTierceIds::kUltra,
+         .part = kUltraChannel,
+         .onOff = channelWord,
+         .derive = &amp_tolvikTierce::channelSelected},
+        {.id = amp_tolvikTierceIds::kCrunch,
+         .part = kCrunchChannel,
+         .onOff = channelWord,
+         .derive = &amp_tolvikTierce::channelSelected},
+        {.id = amp_tolvikTierceIds::kClean,
+         .part = kCleanChannel,
+         .onOff = channelWord,
+         .derive = &amp_tolvikTierce::channelSelected},
+        {.id = amp_tolvikTierceIds::kMaster, .number = masterWord, .derive = &amp_tolvikTierce::masterChanged},
+        {.id = amp_tolvikTierceIds::kOutputLevel,
+         .number = outputLevelWord,
+         .derive = &amp_tolvikTierce::outputLevelChanged},
+        {.id = amp_tolvikTierceIds::kOutputAdjust,
+         .number = outputLevelWord,
+         .derive = &amp_tolvikTierce::outputLevelChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool amp_tolvikTierce<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     if (id != amp_tolvikTierceIds::kSecondGain)
-        return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+        return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
     for (int32_t c : kChannels) {
         float* second = secondGainOf(this->m_state, c);
         if (second && addressed(this->m_state, c))
@@ -146,7 +151,7 @@ template <typename T, int Q>
 bool amp_tolvikTierce<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     if (id != amp_tolvikTierceIds::kSecondGain)
-        return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+        return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
     if (const float* second = secondGainOf(this->m_state, lastAddressed(this->m_state)))
         *f = qvxSanitizedFloat(*second);
     return true;

@@ -116,7 +116,7 @@ protected:
 
     // Every control but the second gain, which has no word while only the
     // clean channel is selected.
-    static const qvxBinding<amp_tolvikTierce, tolvikTiercePreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 
     qvxcSignalIO<T, Q> m_io;
     qvxcDiodeGate<T, Q> m_diodeGate;

@@ -385,30 +385,35 @@ bool convolver<T, Q>::getParameterText(int32_t id, std::string* text)
 }
 
 template <typename T, int Q>
-const qvxBinding<convolver<T, Q>, convolverPreset> convolver<T, Q>::kBindings[] = {
-    {.id = convolverIds::kForceDownsampling,
-     .onOff = [](convolverPreset& r, int32_t) -> int32_t& { return r.forceDownsampling; },
-     .derive = &convolver::halfRateChanged},
-    // Read where an impulse's name is resolved, at its next load.
-    {.id = convolverIds::kRelative,
-     .onOff = [](convolverPreset& r, int32_t) -> int32_t& { return r.relativeToImpulses; }},
-    {.id = convolverIds::kHiRes,
-     .onOff = [](convolverPreset& r, int32_t) -> int32_t& { return r.hiRes; },
-     .derive = &convolver::impulseFormChanged},
-    {.id = convolverIds::kBassAdjust,
-     .number = [](convolverPreset& r, int32_t) -> float& { return r.bassAdjustDb; },
-     .derive = &convolver::bassChanged},
-    {.id = convolverIds::kTrebleAdjust,
-     .number = [](convolverPreset& r, int32_t) -> float& { return r.trebleAdjustDb; },
-     .derive = &convolver::trebleChanged},
-    {.id = convolverIds::kStressTypeA, .number = stressWord, .derive = &convolver::stressChanged},
-    {.id = convolverIds::kStressTypeB, .part = 1, .number = stressWord, .derive = &convolver::stressChanged},
-};
+const auto& convolver<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<convolver<T, Q>, convolverPreset> rows[] = {
+        {.id = convolverIds::kForceDownsampling,
+         .onOff = [](convolverPreset& r, int32_t) -> int32_t& { return r.forceDownsampling; },
+         .derive = &convolver::halfRateChanged},
+        // Read where an impulse's name is resolved, at its next load.
+        {.id = convolverIds::kRelative,
+         .onOff = [](convolverPreset& r, int32_t) -> int32_t& { return r.relativeToImpulses; }},
+        {.id = convolverIds::kHiRes,
+         .onOff = [](convolverPreset& r, int32_t) -> int32_t& { return r.hiRes; },
+         .derive = &convolver::impulseFormChanged},
+        {.id = convolverIds::kBassAdjust,
+         .number = [](convolverPreset& r, int32_t) -> float& { return r.bassAdjustDb; },
+         .derive = &convolver::bassChanged},
+        {.id = convolverIds::kTrebleAdjust,
+         .number = [](convolverPreset& r, int32_t) -> float& { return r.trebleAdjustDb; },
+         .derive = &convolver::trebleChanged},
+        {.id = convolverIds::kStressTypeA, .number = stressWord, .derive = &convolver::stressChanged},
+        {.id = convolverIds::kStressTypeB, .part = 1, .number = stressWord, .derive = &convolver::stressChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool convolver<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
@@ -421,7 +426,7 @@ void convolver<T, Q>::stressChanged(int32_t part)
 template <typename T, int Q>
 bool convolver<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 void convolver_register(std::vector<MODULE_CORE_INFO>& cores)

@@ -177,7 +177,7 @@ private:
     void trebleChanged(int32_t) { m_trebleFilter.setBandGainDB(T(qvxSanitizedFloat(this->m_state.trebleAdjustDb))); }
     void stressChanged(int32_t part);
 
-    static const qvxBinding<convolver, convolverPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void convolver_register(std::vector<MODULE_CORE_INFO>& cores);

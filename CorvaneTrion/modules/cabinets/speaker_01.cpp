@@ -150,23 +150,28 @@ void speaker_01<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, 
 }
 
 template <typename T, int Q>
-const qvxBinding<speaker_01<T, Q>, speaker01Preset> speaker_01<T, Q>::kBindings[] = {
-    {.id = speaker_01Ids::kBassAdjust,
-     .number = [](speaker01Preset& r, int32_t) -> float& { return r.bassAdjustDb; },
-     .derive = &speaker_01::bassChanged},
-    {.id = speaker_01Ids::kTrebleAdjust,
-     .number = [](speaker01Preset& r, int32_t) -> float& { return r.trebleAdjustDb; },
-     .derive = &speaker_01::trebleChanged},
-    {.id = speaker_01Ids::kStressTypeA, .number = stressWord, .derive = &speaker_01::stressChanged},
-    {.id = speaker_01Ids::kStressTypeB, .part = 1, .number = stressWord, .derive = &speaker_01::stressChanged},
-};
+const auto& speaker_01<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<speaker_01<T, Q>, speaker01Preset> rows[] = {
+        {.id = speaker_01Ids::kBassAdjust,
+         .number = [](speaker01Preset& r, int32_t) -> float& { return r.bassAdjustDb; },
+         .derive = &speaker_01::bassChanged},
+        {.id = speaker_01Ids::kTrebleAdjust,
+         .number = [](speaker01Preset& r, int32_t) -> float& { return r.trebleAdjustDb; },
+         .derive = &speaker_01::trebleChanged},
+        {.id = speaker_01Ids::kStressTypeA, .number = stressWord, .derive = &speaker_01::stressChanged},
+        {.id = speaker_01Ids::kStressTypeB, .part = 1, .number = stressWord, .derive = &speaker_01::stressChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 // Every value is taken, but the set answers false, as it always has: hosts
 // and programs made since read the kind that way.
 template <typename T, int Q>
 bool speaker_01<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
     return false;
 }
 
@@ -207,7 +212,7 @@ bool speaker_01<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
     case speaker_01Ids::kCabinetWidth: *f = qvxSanitizedFloat(s.cabinet.width) * 100.0f; return false;
     case speaker_01Ids::kCabinetHeight: *f = qvxSanitizedFloat(s.cabinet.height) * 100.0f; return false;
     case speaker_01Ids::kCabinetDepth: *f = qvxSanitizedFloat(s.cabinet.depth) * 100.0f; return false;
-    default: return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    default: return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
     }
 }
 

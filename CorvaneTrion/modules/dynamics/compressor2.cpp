@@ -23,18 +23,23 @@ void compressor2<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<compressor2<T, Q>, compressor2Preset> compressor2<T, Q>::kBindings[] = {
-    LawRows::ratio(compressor2Ids::kCompression),
-    LawRows::threshold(compressor2Ids::kThreshold),
-    LawRows::attack(compressor2Ids::kAttack),
-    LawRows::release(compressor2Ids::kRelease),
-    {.id = compressor2Ids::kOutputLevel, .number = levelWord, .derive = &compressor2::outputLevelChanged},
-};
+const auto& compressor2<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<compressor2<T, Q>, compressor2Preset> rows[] = {
+        LawRows::ratio(compressor2Ids::kCompression),
+        LawRows::threshold(compressor2Ids::kThreshold),
+        LawRows::attack(compressor2Ids::kAttack),
+        LawRows::release(compressor2Ids::kRelease),
+        {.id = compressor2Ids::kOutputLevel, .number = levelWord, .derive = &compressor2::outputLevelChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool compressor2<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
@@ -46,7 +51,7 @@ bool compressor2<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
         *f = float((T(1) / m_compressor.getRatio() - T(1)) * m_compressor.getEnvelope());
         return false;
     }
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

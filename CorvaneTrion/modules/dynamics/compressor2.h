@@ -88,7 +88,7 @@ private:
     static float& levelWord(compressor2Preset& s, int32_t) { return s.outputLevelDb; }
     using LawRows = compressor2LawRows<compressor2, compressor2Preset>;
 
-    static const qvxBinding<compressor2, compressor2Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 // The ratio the block takes: 1 / R, with R held at 0.01 or more so the slope

@@ -24,27 +24,32 @@ void compressor_simple<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<compressor_simple<T, Q>, compressor_simplePreset> compressor_simple<T, Q>::kBindings[] = {
-    {.id = compressor_simpleIds::kCompression,
-     .number = compressor_simple::steepnessWord,
-     .toWord = simpleCompressorSteepness,
-     .fromWord = simpleCompressorKnob,
-     .derive = &compressor_simple::curvesChanged},
-    {.id = compressor_simpleIds::kThreshold,
-     .number = compressor_simple::thresholdWord,
-     .derive = &compressor_simple::curvesChanged},
-    {.id = compressor_simpleIds::kAttack,
-     .number = compressor_simple::attackWord,
-     .derive = &compressor_simple::attackChanged},
-    {.id = compressor_simpleIds::kOutputLevel,
-     .number = compressor_simple::levelWord,
-     .derive = &compressor_simple::updateMakeUpGain},
-};
+const auto& compressor_simple<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<compressor_simple<T, Q>, compressor_simplePreset> rows[] = {
+        {.id = compressor_simpleIds::kCompression,
+         .number = compressor_simple::steepnessWord,
+         .toWord = simpleCompressorSteepness,
+         .fromWord = simpleCompressorKnob,
+         .derive = &compressor_simple::curvesChanged},
+        {.id = compressor_simpleIds::kThreshold,
+         .number = compressor_simple::thresholdWord,
+         .derive = &compressor_simple::curvesChanged},
+        {.id = compressor_simpleIds::kAttack,
+         .number = compressor_simple::attackWord,
+         .derive = &compressor_simple::attackChanged},
+        {.id = compressor_simpleIds::kOutputLevel,
+         .number = compressor_simple::levelWord,
+         .derive = &compressor_simple::updateMakeUpGain},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool compressor_simple<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
@@ -52,7 +57,7 @@ bool compressor_simple<T, Q>::getParameter(int32_t id, float* f, int32_t* i, boo
 {
     if (id == compressor_simpleIds::kGainReduction)
         return this->readMeter(f);
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 // A typical guitar level of 0.125 leaves at the output level. A table gain

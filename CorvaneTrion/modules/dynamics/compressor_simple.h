@@ -31,7 +31,7 @@ private:
     // The output gain: the level's, over the table gain at 0.125.
     void updateMakeUpGain(int32_t);
 
-    static const qvxBinding<compressor_simple, compressor_simplePreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void compressor_simple_register(std::vector<MODULE_CORE_INFO>& cores);

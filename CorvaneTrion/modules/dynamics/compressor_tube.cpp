@@ -46,20 +46,25 @@ void compressor_tube<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<compressor_tube<T, Q>, compressor_tubePreset> compressor_tube<T, Q>::kBindings[] = {
-    {.id = compressor_tubeIds::kBassCut, .onOff = bassCutWord, .derive = &compressor_tube::bassCutChanged},
-    LawRows::ratio(compressor_tubeIds::kCompression),
-    LawRows::threshold(compressor_tubeIds::kThreshold),
-    {.id = compressor_tubeIds::kOutputLevel, .number = levelWord, .derive = &compressor_tube::outputLevelChanged},
-    LawRows::attack(compressor_tubeIds::kAttack),
-    LawRows::release(compressor_tubeIds::kRelease),
-    {.id = compressor_tubeIds::kSaturation, .number = saturationWord, .derive = &compressor_tube::saturationChanged},
-};
+const auto& compressor_tube<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<compressor_tube<T, Q>, compressor_tubePreset> rows[] = {
+        {.id = compressor_tubeIds::kBassCut, .onOff = bassCutWord, .derive = &compressor_tube::bassCutChanged},
+        LawRows::ratio(compressor_tubeIds::kCompression),
+        LawRows::threshold(compressor_tubeIds::kThreshold),
+        {.id = compressor_tubeIds::kOutputLevel, .number = levelWord, .derive = &compressor_tube::outputLevelChanged},
+        LawRows::attack(compressor_tubeIds::kAttack),
+        LawRows::release(compressor_tubeIds::kRelease),
+        {.id = compressor_tubeIds::kSaturation, .number = saturationWord, .derive = &compressor_tube::saturationChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool compressor_tube<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
@@ -70,7 +75,7 @@ bool compressor_tube<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool*
         *f = float((T(1) / m_compressor.getRatio() - T(1)) * m_compressor.getEnvelope());
         return false;
     }
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

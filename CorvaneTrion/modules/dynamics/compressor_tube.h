@@ -213,7 +213,7 @@ private:
     static float& saturationWord(compressor_tubePreset& s, int32_t) { return s.saturation; }
     using LawRows = compressor2LawRows<compressor_tube, compressor_tubePreset>;
 
-    static const qvxBinding<compressor_tube, compressor_tubePreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void compressor_tube_register(std::vector<MODULE_CORE_INFO>& cores);

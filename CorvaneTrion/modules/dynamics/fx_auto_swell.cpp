@@ -41,23 +41,28 @@ void fx_auto_swell<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<fx_auto_swell<T, Q>, fx_auto_swellPreset> fx_auto_swell<T, Q>::kBindings[] = {
-    {.id = fx_auto_swellIds::kSensitivity, .number = sensitivityWord, .derive = &fx_auto_swell::sensitivityChanged},
-    {.id = fx_auto_swellIds::kAttack, .number = attackWord, .derive = &fx_auto_swell::attackChanged},
-    {.id = fx_auto_swellIds::kTriggerDelay, .number = triggerDelayWord, .derive = &fx_auto_swell::triggerDelayChanged},
-    {.id = fx_auto_swellIds::kFilterColoring, .number = colouringWord, .derive = &fx_auto_swell::colouringChanged},
-};
+const auto& fx_auto_swell<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<fx_auto_swell<T, Q>, fx_auto_swellPreset> rows[] = {
+        {.id = fx_auto_swellIds::kSensitivity, .number = sensitivityWord, .derive = &fx_auto_swell::sensitivityChanged},
+        {.id = fx_auto_swellIds::kAttack, .number = attackWord, .derive = &fx_auto_swell::attackChanged},
+        {.id = fx_auto_swellIds::kTriggerDelay, .number = triggerDelayWord, .derive = &fx_auto_swell::triggerDelayChanged},
+        {.id = fx_auto_swellIds::kFilterColoring, .number = colouringWord, .derive = &fx_auto_swell::colouringChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool fx_auto_swell<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool fx_auto_swell<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -85,7 +85,7 @@ private:
     static float& triggerDelayWord(fx_auto_swellPreset& s, int32_t) { return s.triggerDelay; }
     static float& colouringWord(fx_auto_swellPreset& s, int32_t) { return s.modulationFilter.bandGainDb; }
 
-    static const qvxBinding<fx_auto_swell, fx_auto_swellPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void fx_auto_swell_register(std::vector<MODULE_CORE_INFO>& cores);

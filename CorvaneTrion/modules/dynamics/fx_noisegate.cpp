@@ -233,29 +233,34 @@ void fx_noisegate<T, Q>::deriveParameter(int32_t id, float f, int32_t, bool b)
 }
 
 template <typename T, int Q>
-const qvxBinding<fx_noisegate<T, Q>, fx_noisegatePreset> fx_noisegate<T, Q>::kBindings[] = {
-    {.id = fx_noisegateIds::kRange, .number = rangeWord, .derive = &fx_noisegate::rangeChanged},
-    {.id = fx_noisegateIds::kDepth[0], .part = 0, .number = depthWord, .derive = &fx_noisegate::depthChanged},
-    {.id = fx_noisegateIds::kDepth[1], .part = 1, .number = depthWord, .derive = &fx_noisegate::depthChanged},
-    {.id = fx_noisegateIds::kDepth[2], .part = 2, .number = depthWord, .derive = &fx_noisegate::depthChanged},
-    {.id = fx_noisegateIds::kThreshold[0],
-     .part = 0,
-     .number = thresholdWord,
-     .derive = &fx_noisegate::thresholdChanged},
-    {.id = fx_noisegateIds::kThreshold[1],
-     .part = 1,
-     .number = thresholdWord,
-     .derive = &fx_noisegate::thresholdChanged},
-    {.id = fx_noisegateIds::kThreshold[2],
-     .part = 2,
-     .number = thresholdWord,
-     .derive = &fx_noisegate::thresholdChanged},
-    {.id = fx_noisegateIds::kThreshold[3],
-     .part = 3,
-     .number = thresholdWord,
-     .derive = &fx_noisegate::thresholdChanged},
-    {.id = fx_noisegateIds::kFrequency, .number = customHzWord, .derive = &fx_noisegate::customBandChanged},
-};
+const auto& fx_noisegate<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<fx_noisegate<T, Q>, fx_noisegatePreset> rows[] = {
+        {.id = fx_noisegateIds::kRange, .number = rangeWord, .derive = &fx_noisegate::rangeChanged},
+        {.id = fx_noisegateIds::kDepth[0], .part = 0, .number = depthWord, .derive = &fx_noisegate::depthChanged},
+        {.id = fx_noisegateIds::kDepth[1], .part = 1, .number = depthWord, .derive = &fx_noisegate::depthChanged},
+        {.id = fx_noisegateIds::kDepth[2], .part = 2, .number = depthWord, .derive = &fx_noisegate::depthChanged},
+        {.id = fx_noisegateIds::kThreshold[0],
+         .part = 0,
+         .number = thresholdWord,
+         .derive = &fx_noisegate::thresholdChanged},
+        {.id = fx_noisegateIds::kThreshold[1],
+         .part = 1,
+         .number = thresholdWord,
+         .derive = &fx_noisegate::thresholdChanged},
+        {.id = fx_noisegateIds::kThreshold[2],
+         .part = 2,
+         .number = thresholdWord,
+         .derive = &fx_noisegate::thresholdChanged},
+        {.id = fx_noisegateIds::kThreshold[3],
+         .part = 3,
+         .number = thresholdWord,
+         .derive = &fx_noisegate::thresholdChanged},
+        {.id = fx_noisegateIds::kFrequency, .number = customHzWord, .derive = &fx_noisegate::customBandChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 void fx_noisegate<T, Q>::rangeChanged(int32_t)
@@ -290,7 +295,7 @@ bool fx_noisegate<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
     }
     if (id == fx_noisegateIds::kIgnored)
         return true;
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
@@ -306,7 +311,7 @@ bool fx_noisegate<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
     case fx_noisegateIds::kGateMeter[2]:
     case fx_noisegateIds::kGateMeter[3]: *f = float(m_gain[0][id - fx_noisegateIds::kGateMeter[0]]); return false;
     case fx_noisegateIds::kAuditioning: *b = m_audition > 0; return false;
-    default: return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    default: return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
     }
 }
 

@@ -108,7 +108,7 @@ private:
     static float& thresholdWord(fx_noisegatePreset& s, int32_t stage) { return s.threshold[stage]; }
     static float& customHzWord(fx_noisegatePreset& s, int32_t) { return s.customHz; }
 
-    static const qvxBinding<fx_noisegate, fx_noisegatePreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void fx_noisegate_register(std::vector<MODULE_CORE_INFO>& cores);

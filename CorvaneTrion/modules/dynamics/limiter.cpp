@@ -24,21 +24,26 @@ void limiter<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<limiter<T, Q>, limiterPreset> limiter<T, Q>::kBindings[] = {
-    {.id = limiterIds::kCompression,
-     .number = limiter::steepnessWord,
-     .toWord = simpleCompressorSteepness,
-     .fromWord = simpleCompressorKnob,
-     .derive = &limiter::curvesChanged},
-    {.id = limiterIds::kThreshold, .number = limiter::thresholdWord, .derive = &limiter::curvesChanged},
-    {.id = limiterIds::kAttack, .number = limiter::attackWord, .derive = &limiter::attackChanged},
-    {.id = limiterIds::kOutputLevel, .number = limiter::levelWord, .derive = &limiter::levelChanged},
-};
+const auto& limiter<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<limiter<T, Q>, limiterPreset> rows[] = {
+        {.id = limiterIds::kCompression,
+         .number = limiter::steepnessWord,
+         .toWord = simpleCompressorSteepness,
+         .fromWord = simpleCompressorKnob,
+         .derive = &limiter::curvesChanged},
+        {.id = limiterIds::kThreshold, .number = limiter::thresholdWord, .derive = &limiter::curvesChanged},
+        {.id = limiterIds::kAttack, .number = limiter::attackWord, .derive = &limiter::attackChanged},
+        {.id = limiterIds::kOutputLevel, .number = limiter::levelWord, .derive = &limiter::levelChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool limiter<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
@@ -46,7 +51,7 @@ bool limiter<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     if (id == limiterIds::kGainReduction)
         return this->readMeter(f);
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

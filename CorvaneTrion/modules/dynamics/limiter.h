@@ -33,7 +33,7 @@ private:
     // The output gain: the level's alone.
     void levelChanged(int32_t);
 
-    static const qvxBinding<limiter, limiterPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void limiter_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -61,25 +61,30 @@ void fx_02<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<fx_02<T, Q>, fx_02Preset> fx_02<T, Q>::kBindings[] = {
-    {.id = fx_02Ids::kReverbLength, .number = fx_02::lengthWord, .derive = &fx_02::lengthChanged},
-    {.id = fx_02Ids::kReverbAmount, .number = fx_02::amountWord, .derive = &fx_02::amountChanged},
-    fx_02::template preDelayRow<fx_02>(),
-    {.id = fx_02Ids::kEchoFeedback, .number = echoFeedbackWord, .derive = &fx_02::echoFeedbackChanged},
-    {.id = fx_02Ids::kEchoAmount, .number = echoAmountWord, .derive = &fx_02::echoAmountChanged},
-    {.id = fx_02Ids::kEchoTime, .number = echoTimeWord, .derive = &fx_02::echoTimeChanged},
-};
+const auto& fx_02<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<fx_02<T, Q>, fx_02Preset> rows[] = {
+        {.id = fx_02Ids::kReverbLength, .number = fx_02::lengthWord, .derive = &fx_02::lengthChanged},
+        {.id = fx_02Ids::kReverbAmount, .number = fx_02::amountWord, .derive = &fx_02::amountChanged},
+        fx_02::template preDelayRow<fx_02>(),
+        {.id = fx_02Ids::kEchoFeedback, .number = echoFeedbackWord, .derive = &fx_02::echoFeedbackChanged},
+        {.id = fx_02Ids::kEchoAmount, .number = echoAmountWord, .derive = &fx_02::echoAmountChanged},
+        {.id = fx_02Ids::kEchoTime, .number = echoTimeWord, .derive = &fx_02::echoTimeChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool fx_02<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool fx_02<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 // Without taps yet only the feedback is kept.

@@ -73,7 +73,7 @@ private:
     static float& echoAmountWord(fx_02Preset& s, int32_t) { return s.echoDb; }
     static float& echoTimeWord(fx_02Preset& s, int32_t) { return s.echoMs; }
 
-    static const qvxBinding<fx_02, fx_02Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void fx_02_register(std::vector<MODULE_CORE_INFO>& cores);

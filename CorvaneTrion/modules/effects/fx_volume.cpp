@@ -117,40 +117,45 @@ void fx_volume<T, Q>::enhancerDelayChanged(int32_t)
 }
 
 template <typename T, int Q>
-const qvxBinding<fx_volume<T, Q>, fx_volumePreset> fx_volume<T, Q>::kBindings[] = {
-    {.id = fx_volumeIds::kStageDepth[0], .part = 0, .number = depthWord, .derive = &fx_volume::stageDepthChanged},
-    {.id = fx_volumeIds::kStageDepth[1], .part = 1, .number = depthWord, .derive = &fx_volume::stageDepthChanged},
-    {.id = fx_volumeIds::kStageColoringAmount[0],
-     .part = 0,
-     .number = colouringWord,
-     .derive = &fx_volume::colouringChanged},
-    {.id = fx_volumeIds::kStageColoringAmount[1],
-     .part = 1,
-     .number = colouringWord,
-     .derive = &fx_volume::colouringChanged},
-    {.id = fx_volumeIds::kEnhancerFrequency,
-     .number = enhancerFrequencyWord,
-     .derive = &fx_volume::enhancerFrequencyChanged},
-    {.id = fx_volumeIds::kEnhancerDelay, .number = enhancerDelayWord, .derive = &fx_volume::enhancerDelayChanged},
-    {.id = fx_volumeIds::kMix,
-     .number = dryShareWord,
-     .toWord = otherShare,
-     .fromWord = otherShare,
-     .derive = &fx_volume::mixChanged},
-    {.id = fx_volumeIds::kReverbLength, .number = lengthWord, .derive = &fx_volume::lengthChanged},
-    {.id = fx_volumeIds::kReverbAmount, .number = amountWord, .derive = &fx_volume::amountChanged},
-};
+const auto& fx_volume<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<fx_volume<T, Q>, fx_volumePreset> rows[] = {
+        {.id = fx_volumeIds::kStageDepth[0], .part = 0, .number = depthWord, .derive = &fx_volume::stageDepthChanged},
+        {.id = fx_volumeIds::kStageDepth[1], .part = 1, .number = depthWord, .derive = &fx_volume::stageDepthChanged},
+        {.id = fx_volumeIds::kStageColoringAmount[0],
+         .part = 0,
+         .number = colouringWord,
+         .derive = &fx_volume::colouringChanged},
+        {.id = fx_volumeIds::kStageColoringAmount[1],
+         .part = 1,
+         .number = colouringWord,
+         .derive = &fx_volume::colouringChanged},
+        {.id = fx_volumeIds::kEnhancerFrequency,
+         .number = enhancerFrequencyWord,
+         .derive = &fx_volume::enhancerFrequencyChanged},
+        {.id = fx_volumeIds::kEnhancerDelay, .number = enhancerDelayWord, .derive = &fx_volume::enhancerDelayChanged},
+        {.id = fx_volumeIds::kMix,
+         .number = dryShareWord,
+         .toWord = otherShare,
+         .fromWord = otherShare,
+         .derive = &fx_volume::mixChanged},
+        {.id = fx_volumeIds::kReverbLength, .number = lengthWord, .derive = &fx_volume::lengthChanged},
+        {.id = fx_volumeIds::kReverbAmount, .number = amountWord, .derive = &fx_volume::amountChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool fx_volume<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool fx_volume<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(m_state, kBindings, id, f, i, b);
+    return qvxGetBound(m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -100,7 +100,7 @@ private:
     // The mix is stored as the dry share: each is 100 less the other.
     static float otherShare(float percent) { return 100.0f - percent; }
 
-    static const qvxBinding<fx_volume, fx_volumePreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void fx_volume_register(std::vector<MODULE_CORE_INFO>& cores);

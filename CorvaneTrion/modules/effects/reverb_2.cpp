@@ -43,24 +43,29 @@ void reverb_2<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<reverb_2<T, Q>, reverb_2Preset> reverb_2<T, Q>::kBindings[] = {
-    {.id = reverb_2Ids::kReverbLength, .number = reverb_2::lengthWord, .derive = &reverb_2::lengthChanged},
-    {.id = reverb_2Ids::kReverbAmount, .number = reverb_2::amountWord, .derive = &reverb_2::amountChanged},
-    reverb_2::template preDelayRow<reverb_2>(),
-    {.id = reverb_2Ids::kDepth, .number = depthWord, .derive = &reverb_2::depthChanged},
-    {.id = reverb_2Ids::kDamping, .number = dampingWord, .derive = &reverb_2::dampingChanged},
-};
+const auto& reverb_2<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<reverb_2<T, Q>, reverb_2Preset> rows[] = {
+        {.id = reverb_2Ids::kReverbLength, .number = reverb_2::lengthWord, .derive = &reverb_2::lengthChanged},
+        {.id = reverb_2Ids::kReverbAmount, .number = reverb_2::amountWord, .derive = &reverb_2::amountChanged},
+        reverb_2::template preDelayRow<reverb_2>(),
+        {.id = reverb_2Ids::kDepth, .number = depthWord, .derive = &reverb_2::depthChanged},
+        {.id = reverb_2Ids::kDamping, .number = dampingWord, .derive = &reverb_2::dampingChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool reverb_2<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool reverb_2<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 // Before a prepare the channels have no taps: the prepare sets the length.

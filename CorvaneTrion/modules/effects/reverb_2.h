@@ -60,7 +60,7 @@ private:
     static float& depthWord(reverb_2Preset& s, int32_t) { return s.depth; }
     static float& dampingWord(reverb_2Preset& s, int32_t) { return s.damping; }
 
-    static const qvxBinding<reverb_2, reverb_2Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void reverb_2_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -192,25 +192,30 @@ void reverb_3<T, Q>::mixWhileMoving(Xi_fftconv<T, Q>& playing, T** pointers, int
 }
 
 template <typename T, int Q>
-const qvxBinding<reverb_3<T, Q>, reverb_3Preset> reverb_3<T, Q>::kBindings[] = {
-    {.id = reverb_3Ids::kRelative, .onOff = relativeWord},
-    {.id = reverb_3Ids::kReverbAmount,
-     .number = amountWord,
-     .toWord = tenth,
-     .fromWord = tenfold,
-     .derive = &reverb_3::amountChanged},
-};
+const auto& reverb_3<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<reverb_3<T, Q>, reverb_3Preset> rows[] = {
+        {.id = reverb_3Ids::kRelative, .onOff = relativeWord},
+        {.id = reverb_3Ids::kReverbAmount,
+         .number = amountWord,
+         .toWord = tenth,
+         .fromWord = tenfold,
+         .derive = &reverb_3::amountChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool reverb_3<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool reverb_3<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(m_state, kBindings, id, f, i, b);
+    return qvxGetBound(m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

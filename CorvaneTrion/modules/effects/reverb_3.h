@@ -93,7 +93,7 @@ private:
     static float tenth(float percent) { return 0.1f * percent; }
     static float tenfold(float stored) { return stored * 10.0f; }
 
-    static const qvxBinding<reverb_3, reverb_3Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void reverb_3_register(std::vector<MODULE_CORE_INFO>& cores);

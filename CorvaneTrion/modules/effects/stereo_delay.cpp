@@ -85,24 +85,29 @@ void stereo_delay<T, Q>::ambianceChanged(int32_t)
 }
 
 template <typename T, int Q>
-const qvxBinding<stereo_delay<T, Q>, stereo_delayPreset> stereo_delay<T, Q>::kBindings[] = {
-    {.id = stereo_delayIds::kDelayLeft, .part = 0, .number = delayWord, .derive = &stereo_delay::delayChanged},
-    {.id = stereo_delayIds::kDelayRight, .part = 1, .number = delayWord, .derive = &stereo_delay::delayChanged},
-    {.id = stereo_delayIds::kLevelLeft, .part = 0, .number = levelWord, .derive = &stereo_delay::levelChanged},
-    {.id = stereo_delayIds::kLevelRight, .part = 1, .number = levelWord, .derive = &stereo_delay::levelChanged},
-    {.id = stereo_delayIds::kAmbiance, .onOff = ambianceWord, .derive = &stereo_delay::ambianceChanged},
-};
+const auto& stereo_delay<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<stereo_delay<T, Q>, stereo_delayPreset> rows[] = {
+        {.id = stereo_delayIds::kDelayLeft, .part = 0, .number = delayWord, .derive = &stereo_delay::delayChanged},
+        {.id = stereo_delayIds::kDelayRight, .part = 1, .number = delayWord, .derive = &stereo_delay::delayChanged},
+        {.id = stereo_delayIds::kLevelLeft, .part = 0, .number = levelWord, .derive = &stereo_delay::levelChanged},
+        {.id = stereo_delayIds::kLevelRight, .part = 1, .number = levelWord, .derive = &stereo_delay::levelChanged},
+        {.id = stereo_delayIds::kAmbiance, .onOff = ambianceWord, .derive = &stereo_delay::ambianceChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool stereo_delay<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool stereo_delay<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(m_state, kBindings, id, f, i, b);
+    return qvxGetBound(m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

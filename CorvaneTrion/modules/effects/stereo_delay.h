@@ -67,7 +67,7 @@ private:
     static float& levelWord(stereo_delayPreset& s, int32_t side) { return s.level[side]; }
     static int32_t& ambianceWord(stereo_delayPreset& s, int32_t) { return s.ambiance; }
 
-    static const qvxBinding<stereo_delay, stereo_delayPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void stereo_delay_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -454,10 +454,15 @@ void vsthost<T, Q>::levelChanged(int32_t part)
 }
 
 template <typename T, int Q>
-const qvxBinding<vsthost<T, Q>, vsthostPreset> vsthost<T, Q>::kBindings[] = {
-    {.id = vsthostIds::kInputLevel, .number = levelWord, .derive = &vsthost::levelChanged},
-    {.id = vsthostIds::kOutputLevel, .part = 1, .number = levelWord, .derive = &vsthost::levelChanged},
-};
+const auto& vsthost<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<vsthost<T, Q>, vsthostPreset> rows[] = {
+        {.id = vsthostIds::kInputLevel, .number = levelWord, .derive = &vsthost::levelChanged},
+        {.id = vsthostIds::kOutputLevel, .part = 1, .number = levelWord, .derive = &vsthost::levelChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 void vsthost<T, Q>::toggleEditorNow()
@@ -492,7 +497,7 @@ bool vsthost<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
         }
         return true;
     }
-    default: return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
+    default: return qvxSetBound(*this, m_state, bindingTable(), id, f, i, b);
     }
 }
 
@@ -511,7 +516,7 @@ bool vsthost<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
         *i = m_pHost->currentProgram();
         return false;
     }
-    return qvxGetBound(m_state, kBindings, id, f, i, b);
+    return qvxGetBound(m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -163,7 +163,7 @@ private:
     std::unique_ptr<qvxVSThost> m_pHost;  // the plug-in heard; swapped under the engine lock only
     T m_InputGain = T(1);
     T m_OutputGain = T(1);
-    static const qvxBinding<vsthost, vsthostPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
     // Both levels as the blocks move them.
     qvxcFollowedGain<T> m_inputFollow{m_InputGain};
     qvxcFollowedGain<T> m_outputFollow{m_OutputGain};

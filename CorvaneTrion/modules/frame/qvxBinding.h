@@ -6,8 +6,13 @@
 //
 //   bool setParameter(int32_t id, float f, int32_t i, bool b) override
 //   {
-//       return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+//       return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 //   }
+//
+// A kind keeps its rows as a constant array inside bindingTable(), so the
+// array's size is its rows' count and qvxBindingsAreSound checks the rows
+// where they are compiled: a row with no word or two, or an id that two
+// rows answer (the second would never be reached), does not build.
 //
 // Rows are plain words and function pointers, so a walk is a loop over a
 // constant array that allocates nothing and calls nothing virtual. A set
@@ -16,7 +21,9 @@
 // that staged when ownsDerived(), as a hand-written setter does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "base/core/qvxRecordIO.h"
 #include "base/core/qvxSampleUtil.h"
@@ -40,6 +47,24 @@ struct qvxBinding {
     float (*fromWord)(float) = nullptr;
     void (Kind::*derive)(int32_t part) = nullptr;  // after the word is stored; null: nothing to derive
 };
+
+// Exactly one word in every row, and no id answered by two rows.
+template <typename Table>
+consteval bool qvxBindingsAreSound(const Table& table)
+{
+    const size_t n = std::size(table);
+    for (size_t r = 0; r < n; ++r) {
+        const auto& row = table[r];
+        const int words = int(row.number != nullptr) + int(row.integer != nullptr) + int(row.onOff != nullptr) +
+                          int(row.choice != nullptr);
+        if (words != 1)
+            return false;
+        for (size_t other = r + 1; other < n; ++other)
+            if (table[other].id == row.id)
+                return false;
+    }
+    return true;
+}
 
 // The generic setter: stores the value sent for id into its word, then runs
 // the row's derive step. False for an id the table does not hold.

@@ -169,26 +169,31 @@ void chorus<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<chorus<T, Q>, chorusPreset> chorus<T, Q>::kBindings[] = {
-    {.id = chorusIds::kDelay, .number = chorus::delayWord, .derive = &chorus::delayChanged},
-    {.id = chorusIds::kMix, .number = chorus::mixWord, .derive = &chorus::mixChanged},
-    {.id = chorusIds::kFeedback, .number = chorus::feedbackWord, .derive = &chorus::feedbackChanged},
-    {.id = chorusIds::kSpeed, .number = chorus::speedWord, .derive = &chorus::speedChanged},
-    {.id = chorusIds::kDepth, .number = chorus::depthWord, .derive = &chorus::depthChanged},
-    {.id = chorusIds::kStereoWidth, .number = chorus::stereoWidthWord, .derive = &chorus::stereoWidthChanged},
-    {.id = chorusIds::kFilterColoring, .number = chorus::coloringWord, .derive = &chorus::coloringChanged},
-};
+const auto& chorus<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<chorus<T, Q>, chorusPreset> rows[] = {
+        {.id = chorusIds::kDelay, .number = chorus::delayWord, .derive = &chorus::delayChanged},
+        {.id = chorusIds::kMix, .number = chorus::mixWord, .derive = &chorus::mixChanged},
+        {.id = chorusIds::kFeedback, .number = chorus::feedbackWord, .derive = &chorus::feedbackChanged},
+        {.id = chorusIds::kSpeed, .number = chorus::speedWord, .derive = &chorus::speedChanged},
+        {.id = chorusIds::kDepth, .number = chorus::depthWord, .derive = &chorus::depthChanged},
+        {.id = chorusIds::kStereoWidth, .number = chorus::stereoWidthWord, .derive = &chorus::stereoWidthChanged},
+        {.id = chorusIds::kFilterColoring, .number = chorus::coloringWord, .derive = &chorus::coloringChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool chorus<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool chorus<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -211,7 +211,7 @@ private:
     static float& stereoWidthWord(chorusPreset& s, int32_t) { return s.voice.stereoWidth; }
     static float& coloringWord(chorusPreset& s, int32_t) { return s.voice.coloring; }
 
-    static const qvxBinding<chorus, chorusPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void chorus_register(std::vector<MODULE_CORE_INFO>& cores);

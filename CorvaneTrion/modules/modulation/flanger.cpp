@@ -63,36 +63,41 @@ void flanger<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<flanger<T, Q>, flangerPreset> flanger<T, Q>::kBindings[] = {
-    {.id = flangerIds::kOutputLevel, .number = flanger::outputLevelWord, .derive = &flanger::outputLevelChanged},
-    {.id = flangerIds::kDelay, .number = flanger::delayWord, .derive = &flanger::delayChanged},
-    {.id = flangerIds::kMix, .number = flanger::mixWord, .derive = &flanger::mixChanged},
-    {.id = flangerIds::kFeedback,
-     .number = flanger::feedbackWord,
-     .toWord = flanger::storedFeedback,
-     .fromWord = flanger::feedbackKnob,
-     .derive = &flanger::feedbackChanged},
-    {.id = flangerIds::kSpeed,
-     .number = flanger::speedWord,
-     .toWord = flanger::storedSpeed,
-     .fromWord = flanger::speedKnob,
-     .derive = &flanger::speedChanged},
-    {.id = flangerIds::kDepth, .number = flanger::depthWord, .derive = &flanger::depthChanged},
-    {.id = flangerIds::kStereoWidth, .number = flanger::stereoWidthWord, .derive = &flanger::stereoWidthChanged},
-    {.id = flangerIds::kFilterColoring, .number = flanger::coloringWord, .derive = &flanger::coloringChanged},
-    {.id = flangerIds::kMix2, .number = flanger::mix2Word, .derive = &flanger::mix2Changed},
-};
+const auto& flanger<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<flanger<T, Q>, flangerPreset> rows[] = {
+        {.id = flangerIds::kOutputLevel, .number = flanger::outputLevelWord, .derive = &flanger::outputLevelChanged},
+        {.id = flangerIds::kDelay, .number = flanger::delayWord, .derive = &flanger::delayChanged},
+        {.id = flangerIds::kMix, .number = flanger::mixWord, .derive = &flanger::mixChanged},
+        {.id = flangerIds::kFeedback,
+         .number = flanger::feedbackWord,
+         .toWord = flanger::storedFeedback,
+         .fromWord = flanger::feedbackKnob,
+         .derive = &flanger::feedbackChanged},
+        {.id = flangerIds::kSpeed,
+         .number = flanger::speedWord,
+         .toWord = flanger::storedSpeed,
+         .fromWord = flanger::speedKnob,
+         .derive = &flanger::speedChanged},
+        {.id = flangerIds::kDepth, .number = flanger::depthWord, .derive = &flanger::depthChanged},
+        {.id = flangerIds::kStereoWidth, .number = flanger::stereoWidthWord, .derive = &flanger::stereoWidthChanged},
+        {.id = flangerIds::kFilterColoring, .number = flanger::coloringWord, .derive = &flanger::coloringChanged},
+        {.id = flangerIds::kMix2, .number = flanger::mix2Word, .derive = &flanger::mix2Changed},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool flanger<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool flanger<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -100,7 +100,7 @@ private:
     static float storedSpeed(float knob) { return knob * 0.2f; }
     static float speedKnob(float stored) { return stored * 5.0f; }
 
-    static const qvxBinding<flanger, flangerPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void flanger_register(std::vector<MODULE_CORE_INFO>& cores);

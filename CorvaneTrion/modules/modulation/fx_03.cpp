@@ -40,15 +40,20 @@ void fx_03<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<fx_03<T, Q>, fx_03Preset> fx_03<T, Q>::kBindings[] = {
-    {.id = fx_03Ids::kFromFrequency, .number = fx_03::fromFrequencyWord, .derive = &fx_03::fromFrequencyChanged},
-    {.id = fx_03Ids::kToFrequency, .number = fx_03::toFrequencyWord, .derive = &fx_03::toFrequencyChanged},
-    {.id = fx_03Ids::kLfoRate, .number = fx_03::rateWord, .derive = &fx_03::rateChanged},
-    {.id = fx_03Ids::kFeedback, .number = fx_03::feedbackWord, .derive = &fx_03::feedbackChanged},
-    {.id = fx_03Ids::kDepth, .number = fx_03::depthWord, .derive = &fx_03::depthChanged},
-    {.id = fx_03Ids::kStereoWidth, .number = fx_03::stereoWidthWord, .derive = &fx_03::stereoWidthChanged},
-    {.id = fx_03Ids::kFilterAmount, .number = fx_03::filterAmountWord, .derive = &fx_03::filterAmountChanged},
-};
+const auto& fx_03<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<fx_03<T, Q>, fx_03Preset> rows[] = {
+        {.id = fx_03Ids::kFromFrequency, .number = fx_03::fromFrequencyWord, .derive = &fx_03::fromFrequencyChanged},
+        {.id = fx_03Ids::kToFrequency, .number = fx_03::toFrequencyWord, .derive = &fx_03::toFrequencyChanged},
+        {.id = fx_03Ids::kLfoRate, .number = fx_03::rateWord, .derive = &fx_03::rateChanged},
+        {.id = fx_03Ids::kFeedback, .number = fx_03::feedbackWord, .derive = &fx_03::feedbackChanged},
+        {.id = fx_03Ids::kDepth, .number = fx_03::depthWord, .derive = &fx_03::depthChanged},
+        {.id = fx_03Ids::kStereoWidth, .number = fx_03::stereoWidthWord, .derive = &fx_03::stereoWidthChanged},
+        {.id = fx_03Ids::kFilterAmount, .number = fx_03::filterAmountWord, .derive = &fx_03::filterAmountChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 // The sine switch stores its shape word inverted (on: shape 0, the sine),
 // which no switch row says.
@@ -62,7 +67,7 @@ bool fx_03<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
         takeOrRebuildSweep();
         return true;
     }
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
@@ -116,7 +121,7 @@ bool fx_03<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
         *b = this->m_state.phaser.lfoShape == 0;
         return true;
     }
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -79,7 +79,7 @@ private:
     static float& stereoWidthWord(fx_03Preset& s, int32_t) { return s.phaser.stereoWidth; }
     static float& filterAmountWord(fx_03Preset& s, int32_t) { return s.phaser.filterSettings.bandGainDb; }
 
-    static const qvxBinding<fx_03, fx_03Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void fx_03_register(std::vector<MODULE_CORE_INFO>& cores);

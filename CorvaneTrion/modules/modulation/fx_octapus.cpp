@@ -47,27 +47,32 @@ void fx_octapus<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<fx_octapus<T, Q>, fx_octapusPreset> fx_octapus<T, Q>::kBindings[] = {
-    {.id = fx_octapusIds::kDryLevel, .number = fx_octapus::dryLevelWord, .derive = &fx_octapus::dryLevelChanged},
-    {.id = fx_octapusIds::kOctaveLevel,
-     .number = fx_octapus::octaveLevelWord,
-     .derive = &fx_octapus::octaveLevelChanged},
-    {.id = fx_octapusIds::kToneFrequency,
-     .number = fx_octapus::toneFrequencyWord,
-     .derive = &fx_octapus::toneFrequencyChanged},
-    {.id = fx_octapusIds::kToneQ, .number = fx_octapus::toneQWord, .derive = &fx_octapus::toneQChanged},
-};
+const auto& fx_octapus<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<fx_octapus<T, Q>, fx_octapusPreset> rows[] = {
+        {.id = fx_octapusIds::kDryLevel, .number = fx_octapus::dryLevelWord, .derive = &fx_octapus::dryLevelChanged},
+        {.id = fx_octapusIds::kOctaveLevel,
+         .number = fx_octapus::octaveLevelWord,
+         .derive = &fx_octapus::octaveLevelChanged},
+        {.id = fx_octapusIds::kToneFrequency,
+         .number = fx_octapus::toneFrequencyWord,
+         .derive = &fx_octapus::toneFrequencyChanged},
+        {.id = fx_octapusIds::kToneQ, .number = fx_octapus::toneQWord, .derive = &fx_octapus::toneQChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool fx_octapus<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool fx_octapus<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -101,7 +101,7 @@ private:
     static float& toneFrequencyWord(fx_octapusPreset& s, int32_t) { return s.toneFrequency; }
     static float& toneQWord(fx_octapusPreset& s, int32_t) { return s.toneQ; }
 
-    static const qvxBinding<fx_octapus, fx_octapusPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void fx_octapus_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -57,24 +57,29 @@ void fx_tremolo<T, Q>::applyKnob(int32_t id, T value)
 }
 
 template <typename T, int Q>
-const qvxBinding<fx_tremolo<T, Q>, fx_tremoloPreset> fx_tremolo<T, Q>::kBindings[] = {
-    {.id = fx_tremoloIds::kTremoloDepth, .number = fx_tremolo::depthWord, .derive = &fx_tremolo::depthChanged},
-    {.id = fx_tremoloIds::kTremoloSpeed, .number = fx_tremolo::speedWord, .derive = &fx_tremolo::speedChanged},
-    {.id = fx_tremoloIds::kTubeSwitch, .onOff = fx_tremolo::tubeSwitchWord, .derive = &fx_tremolo::tubeModeChanged},
-    {.id = fx_tremoloIds::kSpeedUp, .number = fx_tremolo::speedUpWord, .derive = &fx_tremolo::speedUpChanged},
-    {.id = fx_tremoloIds::kSpeedDown, .number = fx_tremolo::speedDownWord, .derive = &fx_tremolo::speedDownChanged},
-};
+const auto& fx_tremolo<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<fx_tremolo<T, Q>, fx_tremoloPreset> rows[] = {
+        {.id = fx_tremoloIds::kTremoloDepth, .number = fx_tremolo::depthWord, .derive = &fx_tremolo::depthChanged},
+        {.id = fx_tremoloIds::kTremoloSpeed, .number = fx_tremolo::speedWord, .derive = &fx_tremolo::speedChanged},
+        {.id = fx_tremoloIds::kTubeSwitch, .onOff = fx_tremolo::tubeSwitchWord, .derive = &fx_tremolo::tubeModeChanged},
+        {.id = fx_tremoloIds::kSpeedUp, .number = fx_tremolo::speedUpWord, .derive = &fx_tremolo::speedUpChanged},
+        {.id = fx_tremoloIds::kSpeedDown, .number = fx_tremolo::speedDownWord, .derive = &fx_tremolo::speedDownChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool fx_tremolo<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool fx_tremolo<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

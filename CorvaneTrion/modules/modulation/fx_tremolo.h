@@ -91,7 +91,7 @@ private:
     static float& speedUpWord(fx_tremoloPreset& s, int32_t) { return s.tremolo.speedUp; }
     static float& speedDownWord(fx_tremoloPreset& s, int32_t) { return s.tremolo.speedDown; }
 
-    static const qvxBinding<fx_tremolo, fx_tremoloPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void fx_tremolo_register(std::vector<MODULE_CORE_INFO>& cores);

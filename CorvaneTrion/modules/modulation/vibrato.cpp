@@ -40,23 +40,28 @@ void vibrato<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<vibrato<T, Q>, vibratoPreset> vibrato<T, Q>::kBindings[] = {
-    {.id = vibratoIds::kSpeed, .number = vibrato::speedWord, .derive = &vibrato::speedChanged},
-    {.id = vibratoIds::kDepth, .number = vibrato::depthWord, .derive = &vibrato::depthChanged},
-    {.id = vibratoIds::kTubeSwitch, .onOff = vibrato::tubeSwitchWord, .derive = &vibrato::tubeModeChanged},
-    {.id = vibratoIds::kDelay, .number = vibrato::delayWord, .derive = &vibrato::delayChanged},
-};
+const auto& vibrato<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<vibrato<T, Q>, vibratoPreset> rows[] = {
+        {.id = vibratoIds::kSpeed, .number = vibrato::speedWord, .derive = &vibrato::speedChanged},
+        {.id = vibratoIds::kDepth, .number = vibrato::depthWord, .derive = &vibrato::depthChanged},
+        {.id = vibratoIds::kTubeSwitch, .onOff = vibrato::tubeSwitchWord, .derive = &vibrato::tubeModeChanged},
+        {.id = vibratoIds::kDelay, .number = vibrato::delayWord, .derive = &vibrato::delayChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool vibrato<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool vibrato<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -65,7 +65,7 @@ private:
     static int32_t& tubeSwitchWord(vibratoPreset& s, int32_t) { return s.channel.tubeSwitch; }
     static float& delayWord(vibratoPreset& s, int32_t) { return s.channel.delay; }
 
-    static const qvxBinding<vibrato, vibratoPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void vibrato_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -162,17 +162,22 @@ void wah<T, Q>::deriveParameter(int32_t id, float f, int32_t i, bool)
 }
 
 template <typename T, int Q>
-const qvxBinding<wah<T, Q>, wahPreset> wah<T, Q>::kBindings[] = {
-    {.id = wahIds::kMinFrequency, .number = wah::lowerFrequencyWord, .derive = &wah::sweepChanged},
-    {.id = wahIds::kMinQ, .number = wah::lowerQualityWord, .derive = &wah::sweepChanged},
-    {.id = wahIds::kFilterType, .integer = wah::shapeWord, .derive = &wah::sweepChanged},
-    {.id = wahIds::kMaxFrequency, .number = wah::upperFrequencyWord, .derive = &wah::sweepChanged},
-    {.id = wahIds::kMaxQ, .number = wah::upperQualityWord, .derive = &wah::sweepChanged},
-    {.id = wahIds::kMix, .number = wah::mixWord, .derive = &wah::mixChanged},
-    {.id = wahIds::kWahMix, .number = wah::mixWord, .derive = &wah::mixChanged},
-    {.id = wahIds::kOvertones, .number = wah::overtonesWord, .derive = &wah::overtonesChanged},
-    {.id = wahIds::kMode, .integer = wah::modeWord, .derive = &wah::modeChanged},
-};
+const auto& wah<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<wah<T, Q>, wahPreset> rows[] = {
+        {.id = wahIds::kMinFrequency, .number = wah::lowerFrequencyWord, .derive = &wah::sweepChanged},
+        {.id = wahIds::kMinQ, .number = wah::lowerQualityWord, .derive = &wah::sweepChanged},
+        {.id = wahIds::kFilterType, .integer = wah::shapeWord, .derive = &wah::sweepChanged},
+        {.id = wahIds::kMaxFrequency, .number = wah::upperFrequencyWord, .derive = &wah::sweepChanged},
+        {.id = wahIds::kMaxQ, .number = wah::upperQualityWord, .derive = &wah::sweepChanged},
+        {.id = wahIds::kMix, .number = wah::mixWord, .derive = &wah::mixChanged},
+        {.id = wahIds::kWahMix, .number = wah::mixWord, .derive = &wah::mixChanged},
+        {.id = wahIds::kOvertones, .number = wah::overtonesWord, .derive = &wah::overtonesChanged},
+        {.id = wahIds::kMode, .integer = wah::modeWord, .derive = &wah::modeChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 // The amount's word is the stored mode's; with no mode of that number it
 // is taken as set and stores nothing, which no row says.
@@ -183,7 +188,7 @@ bool wah<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
         setAmount(f);
         return true;
     }
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
@@ -195,7 +200,7 @@ bool wah<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
             *f = qvxSanitizedFloat(s.amount[s.mode]);
         return true;
     }
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -113,7 +113,7 @@ private:
     static float& overtonesWord(wahPreset& s, int32_t) { return s.overtones; }
     static int32_t& modeWord(wahPreset& s, int32_t) { return s.mode; }
 
-    static const qvxBinding<wah, wahPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 
     // Both tables for a state and rate, designed by the two sections given.
     static void designSweepTables(const wahPreset& s, T rate, qvxcGenfilter<T, Q>& mainSection,

@@ -58,11 +58,11 @@ public:
 
     bool setParameter(int32_t id, float f, int32_t i, bool b) override
     {
-        return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+        return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
     }
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override
     {
-        return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+        return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
     }
 
     qvxcSignalIO<T, Q> m_io;
@@ -115,19 +115,24 @@ private:
         m_presence.update();
     }
 
-    static const qvxBinding<feedbackPowerSection, Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 
     const float m_unityLevel;
 };
 
 template <typename T, int Q, typename Preset>
-const qvxBinding<feedbackPowerSection<T, Q, Preset>, Preset> feedbackPowerSection<T, Q, Preset>::kBindings[] = {
-    {.id = feedbackPowerSectionIds::kOutputLevel, .number = levelWord, .derive = &feedbackPowerSection::levelChanged},
-    {.id = feedbackPowerSectionIds::kOutputAdjust, .number = levelWord, .derive = &feedbackPowerSection::levelChanged},
-    {.id = feedbackPowerSectionIds::kAmpPresence,
-     .number = presenceWord,
-     .derive = &feedbackPowerSection::presenceChanged},
-    {.id = feedbackPowerSectionIds::kAmpResonance,
-     .number = resonanceWord,
-     .derive = &feedbackPowerSection::resonanceChanged},
-};
+const auto& feedbackPowerSection<T, Q, Preset>::bindingTable()
+{
+    static constexpr qvxBinding<feedbackPowerSection<T, Q, Preset>, Preset> rows[] = {
+        {.id = feedbackPowerSectionIds::kOutputLevel, .number = levelWord, .derive = &feedbackPowerSection::levelChanged},
+        {.id = feedbackPowerSectionIds::kOutputAdjust, .number = levelWord, .derive = &feedbackPowerSection::levelChanged},
+        {.id = feedbackPowerSectionIds::kAmpPresence,
+         .number = presenceWord,
+         .derive = &feedbackPowerSection::presenceChanged},
+        {.id = feedbackPowerSectionIds::kAmpResonance,
+         .number = resonanceWord,
+         .derive = &feedbackPowerSection::resonanceChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}

@@ -103,22 +103,27 @@ void power_01<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
 }
 
 template <typename T, int Q>
-const qvxBinding<power_01<T, Q>, power_01Preset> power_01<T, Q>::kBindings[] = {
-    {.id = power_01Ids::kDrive, .number = power_01::driveWord, .derive = &power_01::driveChanged},
-    {.id = power_01Ids::kOutputLevel, .number = power_01::levelWord, .derive = &power_01::levelChanged},
-    {.id = power_01Ids::kOutputAdjust, .number = power_01::levelWord, .derive = &power_01::levelChanged},
-};
+const auto& power_01<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<power_01<T, Q>, power_01Preset> rows[] = {
+        {.id = power_01Ids::kDrive, .number = power_01::driveWord, .derive = &power_01::driveChanged},
+        {.id = power_01Ids::kOutputLevel, .number = power_01::levelWord, .derive = &power_01::levelChanged},
+        {.id = power_01Ids::kOutputAdjust, .number = power_01::levelWord, .derive = &power_01::levelChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool power_01<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool power_01<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 // The output level's law counts the drive: a new drive re-sends the level.

@@ -96,7 +96,7 @@ private:
     void driveChanged(int32_t);
     void levelChanged(int32_t);
 
-    static const qvxBinding<power_01, power_01Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void power_01_register(std::vector<MODULE_CORE_INFO>& cores);

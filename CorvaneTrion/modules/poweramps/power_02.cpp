@@ -113,23 +113,28 @@ void power_02<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t count, in
 }
 
 template <typename T, int Q>
-const qvxBinding<power_02<T, Q>, power_02Preset> power_02<T, Q>::kBindings[] = {
-    {.id = power_02Ids::kDrive, .number = power_02::driveWord, .derive = &power_02::driveChanged},
-    {.id = power_02Ids::kOutputLevel, .number = power_02::levelWord, .derive = &power_02::levelChanged},
-    {.id = power_02Ids::kOutputAdjust, .number = power_02::levelWord, .derive = &power_02::levelChanged},
-    {.id = power_02Ids::kClean, .onOff = power_02::cleanWord, .derive = &power_02::cleanChanged},
-};
+const auto& power_02<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<power_02<T, Q>, power_02Preset> rows[] = {
+        {.id = power_02Ids::kDrive, .number = power_02::driveWord, .derive = &power_02::driveChanged},
+        {.id = power_02Ids::kOutputLevel, .number = power_02::levelWord, .derive = &power_02::levelChanged},
+        {.id = power_02Ids::kOutputAdjust, .number = power_02::levelWord, .derive = &power_02::levelChanged},
+        {.id = power_02Ids::kClean, .onOff = power_02::cleanWord, .derive = &power_02::cleanChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool power_02<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool power_02<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 // The output level's law counts the drive: a new drive re-sends the level.

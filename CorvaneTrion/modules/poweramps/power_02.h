@@ -100,7 +100,7 @@ private:
     void levelChanged(int32_t);
     void cleanChanged(int32_t);
 
-    static const qvxBinding<power_02, power_02Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void power_02_register(std::vector<MODULE_CORE_INFO>& cores);

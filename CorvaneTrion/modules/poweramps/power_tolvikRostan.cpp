@@ -79,22 +79,27 @@ void power_tolvikRostan<T, Q>::processLoop(qvxcSampleBuffer<T>* buffers, int32_t
 }
 
 template <typename T, int Q>
-const qvxBinding<power_tolvikRostan<T, Q>, tolvikRostanPreset> power_tolvikRostan<T, Q>::kBindings[] = {
-    {.id = power_tolvikRostanIds::kOutputAdjust,
-     .number = power_tolvikRostan::levelWord,
-     .derive = &power_tolvikRostan::levelChanged},
-};
+const auto& power_tolvikRostan<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<power_tolvikRostan<T, Q>, tolvikRostanPreset> rows[] = {
+        {.id = power_tolvikRostanIds::kOutputAdjust,
+         .number = power_tolvikRostan::levelWord,
+         .derive = &power_tolvikRostan::levelChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool power_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool power_tolvikRostan<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -54,7 +54,7 @@ private:
     static float& levelWord(tolvikRostanPreset& s, int32_t) { return s.outputAdjust; }
     void levelChanged(int32_t);
 
-    static const qvxBinding<power_tolvikRostan, tolvikRostanPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void power_tolvikRostan_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -20,15 +20,20 @@ void pre_04<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<pre_04<T, Q>, pre_04Preset> pre_04<T, Q>::kBindings[] = {
-    {.id = pre_04Ids::kDeepSwitch, .onOff = pre_04::deepWord, .derive = &pre_04::deepChanged},
-};
+const auto& pre_04<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<pre_04<T, Q>, pre_04Preset> rows[] = {
+        {.id = pre_04Ids::kDeepSwitch, .onOff = pre_04::deepWord, .derive = &pre_04::deepChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 // The kind's own rows, then the frame's.
 template <typename T, int Q>
 bool pre_04<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    if (qvxSetBound(*this, this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue))
+    if (qvxSetBound(*this, this->m_state, bindingTable(), qvxPreampBaseId(id), value, intValue, boolValue))
         return true;
     return Preamp::setParameter(id, value, intValue, boolValue);
 }
@@ -36,7 +41,7 @@ bool pre_04<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool 
 template <typename T, int Q>
 bool pre_04<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    if (qvxGetBound(this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue))
+    if (qvxGetBound(this->m_state, bindingTable(), qvxPreampBaseId(id), value, intValue, boolValue))
         return true;
     return Preamp::getParameter(id, value, intValue, boolValue);
 }

@@ -57,7 +57,7 @@ private:
     static int32_t& deepWord(pre_04Preset& s, int32_t) { return s.deepSwitch; }
     void deepChanged(int32_t);
 
-    static const qvxBinding<pre_04, pre_04Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 extern template class pre_04<float, 0>;

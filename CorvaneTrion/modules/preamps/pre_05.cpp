@@ -27,15 +27,20 @@ int32_t pre_05<T, Q>::OnSetPreset(const uint8_t* data, int32_t length)
 }
 
 template <typename T, int Q>
-const qvxBinding<pre_05<T, Q>, pre_05Preset> pre_05<T, Q>::kBindings[] = {
-    {.id = pre_05Ids::kBrightSwitch, .onOff = pre_05::brightWord, .derive = &pre_05::brightChanged},
-};
+const auto& pre_05<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<pre_05<T, Q>, pre_05Preset> rows[] = {
+        {.id = pre_05Ids::kBrightSwitch, .onOff = pre_05::brightWord, .derive = &pre_05::brightChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 // The kind's own rows, then the frame's.
 template <typename T, int Q>
 bool pre_05<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    if (qvxSetBound(*this, this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue))
+    if (qvxSetBound(*this, this->m_state, bindingTable(), qvxPreampBaseId(id), value, intValue, boolValue))
         return true;
     return Preamp::setParameter(id, value, intValue, boolValue);
 }
@@ -43,7 +48,7 @@ bool pre_05<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool 
 template <typename T, int Q>
 bool pre_05<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    if (qvxGetBound(this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue))
+    if (qvxGetBound(this->m_state, bindingTable(), qvxPreampBaseId(id), value, intValue, boolValue))
         return true;
     return Preamp::getParameter(id, value, intValue, boolValue);
 }

@@ -59,7 +59,7 @@ private:
     static int32_t& brightWord(pre_05Preset& s, int32_t) { return s.brightSwitch; }
     void brightChanged(int32_t);
 
-    static const qvxBinding<pre_05, pre_05Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 extern template class pre_05<float, 0>;

@@ -21,16 +21,21 @@ void pre_08<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<pre_08<T, Q>, pre_08Preset> pre_08<T, Q>::kBindings[] = {
-    {.id = pre_08Ids::kPresence, .number = pre_08::presenceWord, .derive = &pre_08::presenceChanged},
-    {.id = pre_08Ids::kAmpPresence, .number = pre_08::presenceWord, .derive = &pre_08::presenceChanged},
-};
+const auto& pre_08<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<pre_08<T, Q>, pre_08Preset> rows[] = {
+        {.id = pre_08Ids::kPresence, .number = pre_08::presenceWord, .derive = &pre_08::presenceChanged},
+        {.id = pre_08Ids::kAmpPresence, .number = pre_08::presenceWord, .derive = &pre_08::presenceChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 // The kind's own rows, then the frame's.
 template <typename T, int Q>
 bool pre_08<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool boolValue)
 {
-    if (qvxSetBound(*this, this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue))
+    if (qvxSetBound(*this, this->m_state, bindingTable(), qvxPreampBaseId(id), value, intValue, boolValue))
         return true;
     return Preamp::setParameter(id, value, intValue, boolValue);
 }
@@ -38,7 +43,7 @@ bool pre_08<T, Q>::setParameter(int32_t id, float value, int32_t intValue, bool 
 template <typename T, int Q>
 bool pre_08<T, Q>::getParameter(int32_t id, float* value, int32_t* intValue, bool* boolValue)
 {
-    if (qvxGetBound(this->m_state, kBindings, qvxPreampBaseId(id), value, intValue, boolValue))
+    if (qvxGetBound(this->m_state, bindingTable(), qvxPreampBaseId(id), value, intValue, boolValue))
         return true;
     return Preamp::getParameter(id, value, intValue, boolValue);
 }

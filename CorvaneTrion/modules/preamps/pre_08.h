@@ -73,7 +73,7 @@ private:
     static float& presenceWord(pre_08Preset& s, int32_t) { return s.presence; }
     void presenceChanged(int32_t);
 
-    static const qvxBinding<pre_08, pre_08Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 extern template class pre_08<float, 0>;

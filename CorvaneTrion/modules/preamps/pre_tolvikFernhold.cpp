@@ -64,48 +64,53 @@ float& pre_tolvikFernhold<T, Q>::playingGain(tolvikFernholdPreset& s, int32_t)
 // The tone knobs and the level answer under the preamp's ids and the
 // amplifier's alike.
 template <typename T, int Q>
-const qvxBinding<pre_tolvikFernhold<T, Q>, tolvikFernholdPreset> pre_tolvikFernhold<T, Q>::kBindings[] = {
-    {.id = pre_tolvikFernholdIds::kBass, .number = bassWord, .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kAmpBass, .number = bassWord, .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kMid, .number = midWord, .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kAmpMid, .number = midWord, .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kTreble, .number = trebleWord, .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kAmpTreble, .number = trebleWord, .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kCleanChannel,
-     .onOff = cleanChannelWord,
-     .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kBright, .onOff = brightWord, .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kVolumeBoost,
-     .onOff = volumeBoostWord,
-     .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kGainBoost, .onOff = gainBoostWord, .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kOutputLevel,
-     .number = outputLevelWord,
-     .derive = &pre_tolvikFernhold::outputLevelChanged},
-    {.id = pre_tolvikFernholdIds::kPowerampOutputLevel,
-     .number = outputLevelWord,
-     .derive = &pre_tolvikFernhold::outputLevelChanged},
-    {.id = pre_tolvikFernholdIds::kGain, .number = playingGain, .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kLeadVolume,
-     .number = leadVolumeWord,
-     .derive = &pre_tolvikFernhold::controlsChanged},
-    {.id = pre_tolvikFernholdIds::kReverbAmount,
-     .number = reverbMixWord,
-     .toWord = springMixWord,
-     .fromWord = springAmountFromMix,
-     .derive = &pre_tolvikFernhold::reverbAmountChanged},
-};
+const auto& pre_tolvikFernhold<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<pre_tolvikFernhold<T, Q>, tolvikFernholdPreset> rows[] = {
+        {.id = pre_tolvikFernholdIds::kBass, .number = bassWord, .derive = &pre_tolvikFernhold::controlsChanged},
+        {.id = pre_tolvikFernholdIds::kAmpBass, .number = bassWord, .derive = &pre_tolvikFernhold::controlsChanged},
+        {.id = pre_tolvikFernholdIds::kMid, .number = midWord, .derive = &pre_tolvikFernhold::controlsChanged},
+        {.id = pre_tolvikFernholdIds::kAmpMid, .number = midWord, .derive = &pre_tolvikFernhold::controlsChanged},
+        {.id = pre_tolvikFernholdIds::kTreble, .number = trebleWord, .derive = &pre_tolvikFernhold::controlsChanged},
+        {.id = pre_tolvikFernholdIds::kAmpTreble, .number = trebleWord, .derive = &pre_tolvikFernhold::controlsChanged},
+        {.id = pre_tolvikFernholdIds::kCleanChannel,
+         .onOff = cleanChannelWord,
+         .derive = &pre_tolvikFernhold::controlsChanged},
+        {.id = pre_tolvikFernholdIds::kBright, .onOff = brightWord, .derive = &pre_tolvikFernhold::controlsChanged},
+        {.id = pre_tolvikFernholdIds::kVolumeBoost,
+         .onOff = volumeBoostWord,
+         .derive = &pre_tolvikFernhold::controlsChanged},
+        {.id = pre_tolvikFernholdIds::kGainBoost, .onOff = gainBoostWord, .derive = &pre_tolvikFernhold::controlsChanged},
+        {.id = pre_tolvikFernholdIds::kOutputLevel,
+         .number = outputLevelWord,
+         .derive = &pre_tolvikFernhold::outputLevelChanged},
+        {.id = pre_tolvikFernholdIds::kPowerampOutputLevel,
+         .number = outputLevelWord,
+         .derive = &pre_tolvikFernhold::outputLevelChanged},
+        {.id = pre_tolvikFernholdIds::kGain, .number = playingGain, .derive = &pre_tolvikFernhold::controlsChanged},
+        {.id = pre_tolvikFernholdIds::kLeadVolume,
+         .number = leadVolumeWord,
+         .derive = &pre_tolvikFernhold::controlsChanged},
+        {.id = pre_tolvikFernholdIds::kReverbAmount,
+         .number = reverbMixWord,
+         .toWord = springMixWord,
+         .fromWord = springAmountFromMix,
+         .derive = &pre_tolvikFernhold::reverbAmountChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool pre_tolvikFernhold<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool pre_tolvikFernhold<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

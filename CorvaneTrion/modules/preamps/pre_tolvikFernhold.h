@@ -126,5 +126,5 @@ private:
     static float& leadVolumeWord(tolvikFernholdPreset& s, int32_t) { return s.leadVolume; }
     static float& reverbMixWord(tolvikFernholdPreset& s, int32_t) { return s.reverb.mix; }
 
-    static const qvxBinding<pre_tolvikFernhold, tolvikFernholdPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };

@@ -43,37 +43,42 @@ pre_tolvikHexan<T, Q>::pre_tolvikHexan(qvxcGenericNative<T, Q>* engine)
 
 // The tone knobs answer under the preamp's ids and the amplifier's alike.
 template <typename T, int Q>
-const qvxBinding<pre_tolvikHexan<T, Q>, tolvikHexanPreset> pre_tolvikHexan<T, Q>::kBindings[] = {
-    {.id = pre_tolvikHexanIds::kBass, .number = bassWord, .derive = &pre_tolvikHexan::bassChanged},
-    {.id = pre_tolvikHexanIds::kAmpBass, .number = bassWord, .derive = &pre_tolvikHexan::bassChanged},
-    {.id = pre_tolvikHexanIds::kMid, .number = midWord, .derive = &pre_tolvikHexan::midChanged},
-    {.id = pre_tolvikHexanIds::kAmpMid, .number = midWord, .derive = &pre_tolvikHexan::midChanged},
-    {.id = pre_tolvikHexanIds::kTreble, .number = trebleWord, .derive = &pre_tolvikHexan::trebleChanged},
-    {.id = pre_tolvikHexanIds::kAmpTreble, .number = trebleWord, .derive = &pre_tolvikHexan::trebleChanged},
-    {.id = pre_tolvikHexanIds::kLowInput, .onOff = lowInputWord, .derive = &pre_tolvikHexan::inputPadChanged},
-    {.id = pre_tolvikHexanIds::kLeadPost, .number = leadPostWord, .derive = &pre_tolvikHexan::leadPostChanged},
-    {.id = pre_tolvikHexanIds::kRhythmPost, .number = rhythmPostWord, .derive = &pre_tolvikHexan::rhythmPostChanged},
-    {.id = pre_tolvikHexanIds::kOutputLevel, .number = outputLevelWord, .derive = &pre_tolvikHexan::outputLevelChanged},
-    {.id = pre_tolvikHexanIds::kPowerampOutputLevel,
-     .number = outputLevelWord,
-     .derive = &pre_tolvikHexan::outputLevelChanged},
-    {.id = pre_tolvikHexanIds::kLeadGain, .number = leadGainWord, .derive = &pre_tolvikHexan::leadGainChanged},
-    {.id = pre_tolvikHexanIds::kRhythmGain, .number = rhythmGainWord, .derive = &pre_tolvikHexan::rhythmGainChanged},
-    {.id = pre_tolvikHexanIds::kRhythmChannel, .onOff = rhythmChannelWord, .derive = &pre_tolvikHexan::channelChanged},
-    {.id = pre_tolvikHexanIds::kBright, .onOff = brightWord, .derive = &pre_tolvikHexan::switchFiltersChanged},
-    {.id = pre_tolvikHexanIds::kCrunch, .onOff = crunchWord, .derive = &pre_tolvikHexan::switchFiltersChanged},
-};
+const auto& pre_tolvikHexan<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<pre_tolvikHexan<T, Q>, tolvikHexanPreset> rows[] = {
+        {.id = pre_tolvikHexanIds::kBass, .number = bassWord, .derive = &pre_tolvikHexan::bassChanged},
+        {.id = pre_tolvikHexanIds::kAmpBass, .number = bassWord, .derive = &pre_tolvikHexan::bassChanged},
+        {.id = pre_tolvikHexanIds::kMid, .number = midWord, .derive = &pre_tolvikHexan::midChanged},
+        {.id = pre_tolvikHexanIds::kAmpMid, .number = midWord, .derive = &pre_tolvikHexan::midChanged},
+        {.id = pre_tolvikHexanIds::kTreble, .number = trebleWord, .derive = &pre_tolvikHexan::trebleChanged},
+        {.id = pre_tolvikHexanIds::kAmpTreble, .number = trebleWord, .derive = &pre_tolvikHexan::trebleChanged},
+        {.id = pre_tolvikHexanIds::kLowInput, .onOff = lowInputWord, .derive = &pre_tolvikHexan::inputPadChanged},
+        {.id = pre_tolvikHexanIds::kLeadPost, .number = leadPostWord, .derive = &pre_tolvikHexan::leadPostChanged},
+        {.id = pre_tolvikHexanIds::kRhythmPost, .number = rhythmPostWord, .derive = &pre_tolvikHexan::rhythmPostChanged},
+        {.id = pre_tolvikHexanIds::kOutputLevel, .number = outputLevelWord, .derive = &pre_tolvikHexan::outputLevelChanged},
+        {.id = pre_tolvikHexanIds::kPowerampOutputLevel,
+         .number = outputLevelWord,
+         .derive = &pre_tolvikHexan::outputLevelChanged},
+        {.id = pre_tolvikHexanIds::kLeadGain, .number = leadGainWord, .derive = &pre_tolvikHexan::leadGainChanged},
+        {.id = pre_tolvikHexanIds::kRhythmGain, .number = rhythmGainWord, .derive = &pre_tolvikHexan::rhythmGainChanged},
+        {.id = pre_tolvikHexanIds::kRhythmChannel, .onOff = rhythmChannelWord, .derive = &pre_tolvikHexan::channelChanged},
+        {.id = pre_tolvikHexanIds::kBright, .onOff = brightWord, .derive = &pre_tolvikHexan::switchFiltersChanged},
+        {.id = pre_tolvikHexanIds::kCrunch, .onOff = crunchWord, .derive = &pre_tolvikHexan::switchFiltersChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool pre_tolvikHexan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool pre_tolvikHexan<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -123,5 +123,5 @@ private:
     static int32_t& brightWord(tolvikHexanPreset& s, int32_t) { return s.bright; }
     static int32_t& crunchWord(tolvikHexanPreset& s, int32_t) { return s.crunch; }
 
-    static const qvxBinding<pre_tolvikHexan, tolvikHexanPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };

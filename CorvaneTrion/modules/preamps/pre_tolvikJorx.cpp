@@ -83,35 +83,40 @@ int32_t& pre_tolvikJorx<T, Q>::selectWord(tolvikJorxPreset& s, int32_t c)
 // The tone knobs and the level answer under the preamp's ids and the
 // amplifier's alike. Each select row's part is its channel.
 template <typename T, int Q>
-const qvxBinding<pre_tolvikJorx<T, Q>, tolvikJorxPreset> pre_tolvikJorx<T, Q>::kBindings[] = {
-    {.id = pre_tolvikJorxIds::kBass, .number = bassWord, .derive = &pre_tolvikJorx::bassChanged},
-    {.id = pre_tolvikJorxIds::kAmpBass, .number = bassWord, .derive = &pre_tolvikJorx::bassChanged},
-    {.id = pre_tolvikJorxIds::kMid, .number = midWord, .derive = &pre_tolvikJorx::midChanged},
-    {.id = pre_tolvikJorxIds::kAmpMid, .number = midWord, .derive = &pre_tolvikJorx::midChanged},
-    {.id = pre_tolvikJorxIds::kTreble, .number = trebleWord, .derive = &pre_tolvikJorx::trebleChanged},
-    {.id = pre_tolvikJorxIds::kAmpTreble, .number = trebleWord, .derive = &pre_tolvikJorx::trebleChanged},
-    {.id = pre_tolvikJorxIds::kMaster, .number = masterWord, .derive = &pre_tolvikJorx::masterChanged},
-    {.id = pre_tolvikJorxIds::kOutputLevel, .number = outputLevelWord, .derive = &pre_tolvikJorx::outputLevelChanged},
-    {.id = pre_tolvikJorxIds::kPowerampOutputLevel,
-     .number = outputLevelWord,
-     .derive = &pre_tolvikJorx::outputLevelChanged},
-    {.id = pre_tolvikJorxIds::kFirstGain, .number = firstGainWord, .derive = &pre_tolvikJorx::firstGainChanged},
-    {.id = pre_tolvikJorxIds::kSelectUltra,
-     .part = ULTRA,
-     .onOff = selectWord,
-     .derive = &pre_tolvikJorx::channelSelected},
-    {.id = pre_tolvikJorxIds::kSelectCrunch,
-     .part = CRUNCH,
-     .onOff = selectWord,
-     .derive = &pre_tolvikJorx::channelSelected},
-    {.id = pre_tolvikJorxIds::kSelectClean,
-     .part = CLEAN,
-     .onOff = selectWord,
-     .derive = &pre_tolvikJorx::channelSelected},
-    {.id = pre_tolvikJorxIds::kNoiseGate, .number = noiseGateWord, .derive = &pre_tolvikJorx::noiseGateChanged},
-    {.id = pre_tolvikJorxIds::kAmpPresence, .number = presenceWord, .derive = &pre_tolvikJorx::presenceChanged},
-    {.id = pre_tolvikJorxIds::kAmpResonance, .number = resonanceWord, .derive = &pre_tolvikJorx::resonanceChanged},
-};
+const auto& pre_tolvikJorx<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<pre_tolvikJorx<T, Q>, tolvikJorxPreset> rows[] = {
+        {.id = pre_tolvikJorxIds::kBass, .number = bassWord, .derive = &pre_tolvikJorx::bassChanged},
+        {.id = pre_tolvikJorxIds::kAmpBass, .number = bassWord, .derive = &pre_tolvikJorx::bassChanged},
+        {.id = pre_tolvikJorxIds::kMid, .number = midWord, .derive = &pre_tolvikJorx::midChanged},
+        {.id = pre_tolvikJorxIds::kAmpMid, .number = midWord, .derive = &pre_tolvikJorx::midChanged},
+        {.id = pre_tolvikJorxIds::kTreble, .number = trebleWord, .derive = &pre_tolvikJorx::trebleChanged},
+        {.id = pre_tolvikJorxIds::kAmpTreble, .number = trebleWord, .derive = &pre_tolvikJorx::trebleChanged},
+        {.id = pre_tolvikJorxIds::kMaster, .number = masterWord, .derive = &pre_tolvikJorx::masterChanged},
+        {.id = pre_tolvikJorxIds::kOutputLevel, .number = outputLevelWord, .derive = &pre_tolvikJorx::outputLevelChanged},
+        {.id = pre_tolvikJorxIds::kPowerampOutputLevel,
+         .number = outputLevelWord,
+         .derive = &pre_tolvikJorx::outputLevelChanged},
+        {.id = pre_tolvikJorxIds::kFirstGain, .number = firstGainWord, .derive = &pre_tolvikJorx::firstGainChanged},
+        {.id = pre_tolvikJorxIds::kSelectUltra,
+         .part = ULTRA,
+         .onOff = selectWord,
+         .derive = &pre_tolvikJorx::channelSelected},
+        {.id = pre_tolvikJorxIds::kSelectCrunch,
+         .part = CRUNCH,
+         .onOff = selectWord,
+         .derive = &pre_tolvikJorx::channelSelected},
+        {.id = pre_tolvikJorxIds::kSelectClean,
+         .part = CLEAN,
+         .onOff = selectWord,
+         .derive = &pre_tolvikJorx::channelSelected},
+        {.id = pre_tolvikJorxIds::kNoiseGate, .number = noiseGateWord, .derive = &pre_tolvikJorx::noiseGateChanged},
+        {.id = pre_tolvikJorxIds::kAmpPresence, .number = presenceWord, .derive = &pre_tolvikJorx::presenceChanged},
+        {.id = pre_tolvikJorxIds::kAmpResonance, .number = resonanceWord, .derive = &pre_tolvikJorx::resonanceChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 // Clean has no second gain and no fat switch: with Clean alone selected
 // their sets store nothing, the second gain reads 0 and the switch reads
@@ -136,7 +141,7 @@ bool pre_tolvikJorx<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
         applyParameters();
         return true;
     }
-    return qvxSetBound(*this, s, kBindings, id, f, i, b);
+    return qvxSetBound(*this, s, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
@@ -151,7 +156,7 @@ bool pre_tolvikJorx<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* 
         *b = qvxSwitchIsOn(selected(ULTRA) ? s.ultraFat : s.crunchFat);
         return true;
     }
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

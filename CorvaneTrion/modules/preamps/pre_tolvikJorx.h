@@ -128,5 +128,5 @@ private:
     static float& presenceWord(tolvikJorxPreset& s, int32_t) { return s.presence; }
     static float& resonanceWord(tolvikJorxPreset& s, int32_t) { return s.resonance; }
 
-    static const qvxBinding<pre_tolvikJorx, tolvikJorxPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };

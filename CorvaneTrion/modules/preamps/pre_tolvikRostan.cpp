@@ -53,37 +53,42 @@ pre_tolvikRostan<T, Q>::~pre_tolvikRostan()
 // ---------------------------------------------------------------- parameters
 
 template <typename T, int Q>
-const qvxBinding<pre_tolvikRostan<T, Q>, tolvikRostanPreset> pre_tolvikRostan<T, Q>::kBindings[] = {
-    {.id = pre_tolvikRostanIds::kClean, .onOff = cleanWord, .derive = &pre_tolvikRostan::channelChanged},
-    {.id = pre_tolvikRostanIds::kNormalVolume,
-     .number = normalVolumeWord,
-     .derive = &pre_tolvikRostan::normalVolumeChanged},
-    {.id = pre_tolvikRostanIds::kPreGain, .number = preGainWord, .derive = &pre_tolvikRostan::preGainChanged},
-    {.id = pre_tolvikRostanIds::kPostGain, .number = postGainWord, .derive = &pre_tolvikRostan::postGainChanged},
-    {.id = pre_tolvikRostanIds::kBoost, .onOff = boostWord, .derive = &pre_tolvikRostan::boostChanged},
-    {.id = pre_tolvikRostanIds::kAmpBass, .number = bassWord, .derive = &pre_tolvikRostan::bassChanged},
-    {.id = pre_tolvikRostanIds::kAmpMid, .number = midWord, .derive = &pre_tolvikRostan::midChanged},
-    {.id = pre_tolvikRostanIds::kAmpTreble, .number = trebleWord, .derive = &pre_tolvikRostan::trebleChanged},
-    {.id = pre_tolvikRostanIds::kPowerampOutputLevel,
-     .number = outputLevelWord,
-     .derive = &pre_tolvikRostan::outputLevelChanged},
-    {.id = pre_tolvikRostanIds::kReverbAmount,
-     .number = reverbMixWord,
-     .toWord = springMixWord,
-     .fromWord = springAmountFromMix,
-     .derive = &pre_tolvikRostan::reverbAmountChanged},
-};
+const auto& pre_tolvikRostan<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<pre_tolvikRostan<T, Q>, tolvikRostanPreset> rows[] = {
+        {.id = pre_tolvikRostanIds::kClean, .onOff = cleanWord, .derive = &pre_tolvikRostan::channelChanged},
+        {.id = pre_tolvikRostanIds::kNormalVolume,
+         .number = normalVolumeWord,
+         .derive = &pre_tolvikRostan::normalVolumeChanged},
+        {.id = pre_tolvikRostanIds::kPreGain, .number = preGainWord, .derive = &pre_tolvikRostan::preGainChanged},
+        {.id = pre_tolvikRostanIds::kPostGain, .number = postGainWord, .derive = &pre_tolvikRostan::postGainChanged},
+        {.id = pre_tolvikRostanIds::kBoost, .onOff = boostWord, .derive = &pre_tolvikRostan::boostChanged},
+        {.id = pre_tolvikRostanIds::kAmpBass, .number = bassWord, .derive = &pre_tolvikRostan::bassChanged},
+        {.id = pre_tolvikRostanIds::kAmpMid, .number = midWord, .derive = &pre_tolvikRostan::midChanged},
+        {.id = pre_tolvikRostanIds::kAmpTreble, .number = trebleWord, .derive = &pre_tolvikRostan::trebleChanged},
+        {.id = pre_tolvikRostanIds::kPowerampOutputLevel,
+         .number = outputLevelWord,
+         .derive = &pre_tolvikRostan::outputLevelChanged},
+        {.id = pre_tolvikRostanIds::kReverbAmount,
+         .number = reverbMixWord,
+         .toWord = springMixWord,
+         .fromWord = springAmountFromMix,
+         .derive = &pre_tolvikRostan::reverbAmountChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool pre_tolvikRostan<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool pre_tolvikRostan<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 // Either channel sends the spring the same level.

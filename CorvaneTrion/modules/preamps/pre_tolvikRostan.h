@@ -120,5 +120,5 @@ private:
     static float& outputLevelWord(tolvikRostanPreset& s, int32_t) { return s.outputAdjust; }
     static float& reverbMixWord(tolvikRostanPreset& s, int32_t) { return s.springReverb.mix; }
 
-    static const qvxBinding<pre_tolvikRostan, tolvikRostanPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };

@@ -95,43 +95,48 @@ uint8_t* ped_guvnor<T, Q>::OnGetPreset()
 }
 
 template <typename T, int Q>
-const qvxBinding<ped_guvnor<T, Q>, ped_guvnorPreset> ped_guvnor<T, Q>::kBindings[] = {
-    {.id = ped_guvnorIds::kToneBass,
-     .part = qvxBassKnob,
-     .number = toneKnobWord,
-     .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kBass, .part = qvxBassKnob, .number = toneKnobWord, .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kToneMid,
-     .part = qvxMidKnob,
-     .number = toneKnobWord,
-     .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kMid, .part = qvxMidKnob, .number = toneKnobWord, .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kToneTreble,
-     .part = qvxTrebleKnob,
-     .number = toneKnobWord,
-     .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kTreble,
-     .part = qvxTrebleKnob,
-     .number = toneKnobWord,
-     .derive = &ped_guvnor::toneStackChanged},
-    {.id = ped_guvnorIds::kOutputLevel, .number = levelWord, .derive = &ped_guvnor::levelChanged},
-    {.id = ped_guvnorIds::kLevel, .number = levelWord, .derive = &ped_guvnor::levelChanged},
-    {.id = ped_guvnorIds::kDryWetMix, .number = mixWord, .derive = &ped_guvnor::mixChanged},
-    {.id = ped_guvnorIds::kMix, .number = mixWord, .derive = &ped_guvnor::mixChanged},
-    {.id = ped_guvnorIds::kGainUnlisted, .number = gainWord, .derive = &ped_guvnor::gainChanged},
-    {.id = ped_guvnorIds::kGain, .number = gainWord, .derive = &ped_guvnor::gainChanged},
-};
+const auto& ped_guvnor<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<ped_guvnor<T, Q>, ped_guvnorPreset> rows[] = {
+        {.id = ped_guvnorIds::kToneBass,
+         .part = qvxBassKnob,
+         .number = toneKnobWord,
+         .derive = &ped_guvnor::toneStackChanged},
+        {.id = ped_guvnorIds::kBass, .part = qvxBassKnob, .number = toneKnobWord, .derive = &ped_guvnor::toneStackChanged},
+        {.id = ped_guvnorIds::kToneMid,
+         .part = qvxMidKnob,
+         .number = toneKnobWord,
+         .derive = &ped_guvnor::toneStackChanged},
+        {.id = ped_guvnorIds::kMid, .part = qvxMidKnob, .number = toneKnobWord, .derive = &ped_guvnor::toneStackChanged},
+        {.id = ped_guvnorIds::kToneTreble,
+         .part = qvxTrebleKnob,
+         .number = toneKnobWord,
+         .derive = &ped_guvnor::toneStackChanged},
+        {.id = ped_guvnorIds::kTreble,
+         .part = qvxTrebleKnob,
+         .number = toneKnobWord,
+         .derive = &ped_guvnor::toneStackChanged},
+        {.id = ped_guvnorIds::kOutputLevel, .number = levelWord, .derive = &ped_guvnor::levelChanged},
+        {.id = ped_guvnorIds::kLevel, .number = levelWord, .derive = &ped_guvnor::levelChanged},
+        {.id = ped_guvnorIds::kDryWetMix, .number = mixWord, .derive = &ped_guvnor::mixChanged},
+        {.id = ped_guvnorIds::kMix, .number = mixWord, .derive = &ped_guvnor::mixChanged},
+        {.id = ped_guvnorIds::kGainUnlisted, .number = gainWord, .derive = &ped_guvnor::gainChanged},
+        {.id = ped_guvnorIds::kGain, .number = gainWord, .derive = &ped_guvnor::gainChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool ped_guvnor<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool ped_guvnor<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(m_state, kBindings, id, f, i, b);
+    return qvxGetBound(m_state, bindingTable(), id, f, i, b);
 }
 
 // Unlike the mix (stompMixGains.h), the level and the gain need no range

@@ -95,7 +95,7 @@ private:
     static float& mixWord(ped_guvnorPreset& s, int32_t) { return s.mix; }
     static float& gainWord(ped_guvnorPreset& s, int32_t) { return s.gain; }
 
-    static const qvxBinding<ped_guvnor, ped_guvnorPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 
     qvxKnobReplay m_knobReplay;  // knobs whose setters derive filters, moved in sub-blocks
     int32_t m_rampStart = 0;     // where the sub-block run works on starts in the block

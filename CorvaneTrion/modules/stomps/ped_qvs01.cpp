@@ -100,30 +100,35 @@ uint8_t* ped_qvs01<T, Q>::OnGetPreset()
 }
 
 template <typename T, int Q>
-const qvxBinding<ped_qvs01<T, Q>, ped_qvs01Preset> ped_qvs01<T, Q>::kBindings[] = {
-    {.id = ped_qvs01Ids::kGain, .number = gainWord, .derive = &ped_qvs01::gainChanged},
-    {.id = ped_qvs01Ids::kLevel, .number = levelWord, .derive = &ped_qvs01::levelChanged},
-    {.id = ped_qvs01Ids::kBass, .part = qvxBassKnob, .number = toneKnobWord, .derive = &ped_qvs01::toneStackChanged},
-    {.id = ped_qvs01Ids::kMid, .part = qvxMidKnob, .number = toneKnobWord, .derive = &ped_qvs01::toneStackChanged},
-    {.id = ped_qvs01Ids::kTreble,
-     .part = qvxTrebleKnob,
-     .number = toneKnobWord,
-     .derive = &ped_qvs01::toneStackChanged},
-    {.id = ped_qvs01Ids::kMix, .number = mixWord, .derive = &ped_qvs01::mixChanged},
-    {.id = ped_qvs01Ids::kMuffler, .number = mufflerWord, .derive = &ped_qvs01::mufflerChanged},
-    {.id = ped_qvs01Ids::kCool, .number = coolWord, .derive = &ped_qvs01::coolChanged},
-};
+const auto& ped_qvs01<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<ped_qvs01<T, Q>, ped_qvs01Preset> rows[] = {
+        {.id = ped_qvs01Ids::kGain, .number = gainWord, .derive = &ped_qvs01::gainChanged},
+        {.id = ped_qvs01Ids::kLevel, .number = levelWord, .derive = &ped_qvs01::levelChanged},
+        {.id = ped_qvs01Ids::kBass, .part = qvxBassKnob, .number = toneKnobWord, .derive = &ped_qvs01::toneStackChanged},
+        {.id = ped_qvs01Ids::kMid, .part = qvxMidKnob, .number = toneKnobWord, .derive = &ped_qvs01::toneStackChanged},
+        {.id = ped_qvs01Ids::kTreble,
+         .part = qvxTrebleKnob,
+         .number = toneKnobWord,
+         .derive = &ped_qvs01::toneStackChanged},
+        {.id = ped_qvs01Ids::kMix, .number = mixWord, .derive = &ped_qvs01::mixChanged},
+        {.id = ped_qvs01Ids::kMuffler, .number = mufflerWord, .derive = &ped_qvs01::mufflerChanged},
+        {.id = ped_qvs01Ids::kCool, .number = coolWord, .derive = &ped_qvs01::coolChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool ped_qvs01<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool ped_qvs01<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(m_state, kBindings, id, f, i, b);
+    return qvxGetBound(m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -119,7 +119,7 @@ private:
     static float& mufflerWord(ped_qvs01Preset& s, int32_t) { return s.muffler; }
     static float& coolWord(ped_qvs01Preset& s, int32_t) { return s.cool; }
 
-    static const qvxBinding<ped_qvs01, ped_qvs01Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 
     qvxKnobReplay m_knobReplay;  // knobs whose setters derive filters, moved in sub-blocks
     int32_t m_rampStart = 0;     // where the sub-block run works on starts in the block

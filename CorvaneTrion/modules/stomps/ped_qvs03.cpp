@@ -77,30 +77,35 @@ uint8_t* ped_qvs03<T, Q>::OnGetPreset()
 }
 
 template <typename T, int Q>
-const qvxBinding<ped_qvs03<T, Q>, ped_qvs03Preset> ped_qvs03<T, Q>::kBindings[] = {
-    {.id = ped_qvs03Ids::kGainType1, .number = gainWord, .derive = &ped_qvs03::gainChanged},
-    {.id = ped_qvs03Ids::kGain, .number = gainWord, .derive = &ped_qvs03::gainChanged},
-    {.id = ped_qvs03Ids::kGainType2, .number = turboWord, .derive = &ped_qvs03::turboChanged},
-    {.id = ped_qvs03Ids::kTurbo, .number = turboWord, .derive = &ped_qvs03::turboChanged},
-    {.id = ped_qvs03Ids::kSag, .number = sagWord, .derive = &ped_qvs03::sagChanged},
-    {.id = ped_qvs03Ids::kToneTreble, .number = toneWord, .derive = &ped_qvs03::toneChanged},
-    {.id = ped_qvs03Ids::kTone, .number = toneWord, .derive = &ped_qvs03::toneChanged},
-    {.id = ped_qvs03Ids::kOutputLevel, .number = levelWord, .derive = &ped_qvs03::levelChanged},
-    {.id = ped_qvs03Ids::kLevel, .number = levelWord, .derive = &ped_qvs03::levelChanged},
-    {.id = ped_qvs03Ids::kDryWetMix, .number = mixWord, .derive = &ped_qvs03::mixChanged},
-    {.id = ped_qvs03Ids::kMix, .number = mixWord, .derive = &ped_qvs03::mixChanged},
-};
+const auto& ped_qvs03<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<ped_qvs03<T, Q>, ped_qvs03Preset> rows[] = {
+        {.id = ped_qvs03Ids::kGainType1, .number = gainWord, .derive = &ped_qvs03::gainChanged},
+        {.id = ped_qvs03Ids::kGain, .number = gainWord, .derive = &ped_qvs03::gainChanged},
+        {.id = ped_qvs03Ids::kGainType2, .number = turboWord, .derive = &ped_qvs03::turboChanged},
+        {.id = ped_qvs03Ids::kTurbo, .number = turboWord, .derive = &ped_qvs03::turboChanged},
+        {.id = ped_qvs03Ids::kSag, .number = sagWord, .derive = &ped_qvs03::sagChanged},
+        {.id = ped_qvs03Ids::kToneTreble, .number = toneWord, .derive = &ped_qvs03::toneChanged},
+        {.id = ped_qvs03Ids::kTone, .number = toneWord, .derive = &ped_qvs03::toneChanged},
+        {.id = ped_qvs03Ids::kOutputLevel, .number = levelWord, .derive = &ped_qvs03::levelChanged},
+        {.id = ped_qvs03Ids::kLevel, .number = levelWord, .derive = &ped_qvs03::levelChanged},
+        {.id = ped_qvs03Ids::kDryWetMix, .number = mixWord, .derive = &ped_qvs03::mixChanged},
+        {.id = ped_qvs03Ids::kMix, .number = mixWord, .derive = &ped_qvs03::mixChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool ped_qvs03<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool ped_qvs03<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(m_state, kBindings, id, f, i, b);
+    return qvxGetBound(m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

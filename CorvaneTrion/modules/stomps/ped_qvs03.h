@@ -104,7 +104,7 @@ private:
     static float& mixWord(ped_qvs03Preset& s, int32_t) { return s.mix; }
     static float& levelWord(ped_qvs03Preset& s, int32_t) { return s.level; }
 
-    static const qvxBinding<ped_qvs03, ped_qvs03Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 
     qvxKnobReplay m_knobReplay;  // knobs whose setters derive filters, moved in sub-blocks
     int32_t m_rampStart = 0;     // where the sub-block run works on starts in the block

@@ -67,24 +67,29 @@ uint8_t* ped_qvs04<T, Q>::OnGetPreset()
 }
 
 template <typename T, int Q>
-const qvxBinding<ped_qvs04<T, Q>, ped_qvs04Preset> ped_qvs04<T, Q>::kBindings[] = {
-    {.id = ped_qvs04Ids::kPreGain, .number = preGainWord, .derive = &ped_qvs04::preGainChanged},
-    {.id = ped_qvs04Ids::kPostGain, .number = postGainWord, .derive = &ped_qvs04::postGainChanged},
-    {.id = ped_qvs04Ids::kLevel, .number = levelWord, .derive = &ped_qvs04::levelChanged},
-    {.id = ped_qvs04Ids::kMix, .number = mixWord, .derive = &ped_qvs04::mixChanged},
-    {.id = ped_qvs04Ids::kFeedback, .number = feedbackWord, .derive = &ped_qvs04::feedbackChanged},
-};
+const auto& ped_qvs04<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<ped_qvs04<T, Q>, ped_qvs04Preset> rows[] = {
+        {.id = ped_qvs04Ids::kPreGain, .number = preGainWord, .derive = &ped_qvs04::preGainChanged},
+        {.id = ped_qvs04Ids::kPostGain, .number = postGainWord, .derive = &ped_qvs04::postGainChanged},
+        {.id = ped_qvs04Ids::kLevel, .number = levelWord, .derive = &ped_qvs04::levelChanged},
+        {.id = ped_qvs04Ids::kMix, .number = mixWord, .derive = &ped_qvs04::mixChanged},
+        {.id = ped_qvs04Ids::kFeedback, .number = feedbackWord, .derive = &ped_qvs04::feedbackChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool ped_qvs04<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool ped_qvs04<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(m_state, kBindings, id, f, i, b);
+    return qvxGetBound(m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

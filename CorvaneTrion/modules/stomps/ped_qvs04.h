@@ -204,7 +204,7 @@ private:
     static float& mixWord(ped_qvs04Preset& s, int32_t) { return s.mix; }
     static float& feedbackWord(ped_qvs04Preset& s, int32_t) { return s.feedback; }
 
-    static const qvxBinding<ped_qvs04, ped_qvs04Preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 
     int32_t m_rampStart = 0;  // where the sub-block run works on starts in the block
     // The gains run reads, as the blocks move them.

@@ -150,40 +150,45 @@ void ped_screamer<T, Q>::toneChanged(int32_t)
 }
 
 template <typename T, int Q>
-const qvxBinding<ped_screamer<T, Q>, ped_screamerPreset> ped_screamer<T, Q>::kBindings[] = {
-    {.id = ped_screamerIds::kDrive, .number = driveWord, .derive = &ped_screamer::driveChanged},
-    {.id = ped_screamerIds::kDriveUnlisted, .number = driveWord, .derive = &ped_screamer::driveChanged},
-    {.id = ped_screamerIds::kTone, .number = toneWord, .derive = &ped_screamer::toneChanged},
-    {.id = ped_screamerIds::kToneUnlisted, .number = toneWord, .derive = &ped_screamer::toneChanged},
-    {.id = ped_screamerIds::kVolume, .number = volumeWord, .derive = &ped_screamer::volumeChanged},
-    {.id = ped_screamerIds::kVolumeUnlisted, .number = volumeWord, .derive = &ped_screamer::volumeChanged},
-    {.id = ped_screamerIds::kGermanium, .onOff = germaniumWord, .derive = &ped_screamer::diodeChanged},
-    {.id = ped_screamerIds::kMix, .number = mixWord, .derive = &ped_screamer::mixChanged},
-    {.id = ped_screamerIds::kDryWetMix, .number = mixWord, .derive = &ped_screamer::mixChanged},
-    {.id = ped_screamerIds::kBass,
-     .number = bassWord,
-     .toWord = bandKnobDb,
-     .fromWord = bandDbKnob,
-     .derive = &ped_screamer::bassChanged},
-    {.id = ped_screamerIds::kBassDb, .number = bassWord, .derive = &ped_screamer::bassChanged},
-    {.id = ped_screamerIds::kMid,
-     .number = midWord,
-     .toWord = bandKnobDb,
-     .fromWord = bandDbKnob,
-     .derive = &ped_screamer::midChanged},
-    {.id = ped_screamerIds::kMidDb, .number = midWord, .derive = &ped_screamer::midChanged},
-};
+const auto& ped_screamer<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<ped_screamer<T, Q>, ped_screamerPreset> rows[] = {
+        {.id = ped_screamerIds::kDrive, .number = driveWord, .derive = &ped_screamer::driveChanged},
+        {.id = ped_screamerIds::kDriveUnlisted, .number = driveWord, .derive = &ped_screamer::driveChanged},
+        {.id = ped_screamerIds::kTone, .number = toneWord, .derive = &ped_screamer::toneChanged},
+        {.id = ped_screamerIds::kToneUnlisted, .number = toneWord, .derive = &ped_screamer::toneChanged},
+        {.id = ped_screamerIds::kVolume, .number = volumeWord, .derive = &ped_screamer::volumeChanged},
+        {.id = ped_screamerIds::kVolumeUnlisted, .number = volumeWord, .derive = &ped_screamer::volumeChanged},
+        {.id = ped_screamerIds::kGermanium, .onOff = germaniumWord, .derive = &ped_screamer::diodeChanged},
+        {.id = ped_screamerIds::kMix, .number = mixWord, .derive = &ped_screamer::mixChanged},
+        {.id = ped_screamerIds::kDryWetMix, .number = mixWord, .derive = &ped_screamer::mixChanged},
+        {.id = ped_screamerIds::kBass,
+         .number = bassWord,
+         .toWord = bandKnobDb,
+         .fromWord = bandDbKnob,
+         .derive = &ped_screamer::bassChanged},
+        {.id = ped_screamerIds::kBassDb, .number = bassWord, .derive = &ped_screamer::bassChanged},
+        {.id = ped_screamerIds::kMid,
+         .number = midWord,
+         .toWord = bandKnobDb,
+         .fromWord = bandDbKnob,
+         .derive = &ped_screamer::midChanged},
+        {.id = ped_screamerIds::kMidDb, .number = midWord, .derive = &ped_screamer::midChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool ped_screamer<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool ped_screamer<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(m_state, kBindings, id, f, i, b);
+    return qvxGetBound(m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

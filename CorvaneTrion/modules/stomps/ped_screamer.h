@@ -103,7 +103,7 @@ private:
     static float& bassWord(ped_screamerPreset& s, int32_t) { return s.bassDb; }
     static float& midWord(ped_screamerPreset& s, int32_t) { return s.midDb; }
 
-    static const qvxBinding<ped_screamer, ped_screamerPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 
     qvxKnobReplay m_knobReplay;  // knobs whose setters derive filters, moved in sub-blocks
     int32_t m_rampStart = 0;     // where the sub-block run works on starts in the block

@@ -46,22 +46,27 @@ uint8_t* treblebooster<T, Q>::OnGetPreset()
 }
 
 template <typename T, int Q>
-const qvxBinding<treblebooster<T, Q>, treblebooster_preset> treblebooster<T, Q>::kBindings[] = {
-    {.id = trebleboosterIds::kGain, .number = gainWord, .derive = &treblebooster::boostChanged},
-    {.id = trebleboosterIds::kCool, .number = coolWord, .derive = &treblebooster::coolChanged},
-    {.id = trebleboosterIds::kNoiseControl, .number = noiseControlWord, .derive = &treblebooster::noiseFilterChanged},
-};
+const auto& treblebooster<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<treblebooster<T, Q>, treblebooster_preset> rows[] = {
+        {.id = trebleboosterIds::kGain, .number = gainWord, .derive = &treblebooster::boostChanged},
+        {.id = trebleboosterIds::kCool, .number = coolWord, .derive = &treblebooster::coolChanged},
+        {.id = trebleboosterIds::kNoiseControl, .number = noiseControlWord, .derive = &treblebooster::noiseFilterChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool treblebooster<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool treblebooster<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(m_state, kBindings, id, f, i, b);
+    return qvxGetBound(m_state, bindingTable(), id, f, i, b);
 }
 
 // The boost rises with the cool knob, which cuts the shelves.

@@ -64,7 +64,7 @@ private:
     static float& coolWord(treblebooster_preset& s, int32_t) { return s.cool; }
     static float& noiseControlWord(treblebooster_preset& s, int32_t) { return s.noiseControl; }
 
-    static const qvxBinding<treblebooster, treblebooster_preset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void treblebooster_register(std::vector<MODULE_CORE_INFO>& cores);

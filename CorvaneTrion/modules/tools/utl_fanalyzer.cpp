@@ -22,26 +22,31 @@ void utl_fanalyzer<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<utl_fanalyzer<T, Q>, utl_fanalyzerPreset> utl_fanalyzer<T, Q>::kBindings[] = {
-    {.id = utl_fanalyzerIds::kAlinearity,
-     .number = [](utl_fanalyzerPreset& r, int32_t) -> float& { return r.display; }},
-    {.id = utl_fanalyzerIds::kDbOffset,
-     .number = [](utl_fanalyzerPreset& r, int32_t) -> float& { return r.levelOffsetDb; }},
-    {.id = utl_fanalyzerIds::kBuildMean,
-     .onOff = [](utl_fanalyzerPreset& r, int32_t) -> int32_t& { return r.buildMean; }},
-    {.id = utl_fanalyzerIds::kSlow, .onOff = [](utl_fanalyzerPreset& r, int32_t) -> int32_t& { return r.slow; }},
-};
+const auto& utl_fanalyzer<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<utl_fanalyzer<T, Q>, utl_fanalyzerPreset> rows[] = {
+        {.id = utl_fanalyzerIds::kAlinearity,
+         .number = [](utl_fanalyzerPreset& r, int32_t) -> float& { return r.display; }},
+        {.id = utl_fanalyzerIds::kDbOffset,
+         .number = [](utl_fanalyzerPreset& r, int32_t) -> float& { return r.levelOffsetDb; }},
+        {.id = utl_fanalyzerIds::kBuildMean,
+         .onOff = [](utl_fanalyzerPreset& r, int32_t) -> int32_t& { return r.buildMean; }},
+        {.id = utl_fanalyzerIds::kSlow, .onOff = [](utl_fanalyzerPreset& r, int32_t) -> int32_t& { return r.slow; }},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool utl_fanalyzer<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool utl_fanalyzer<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -53,7 +53,7 @@ protected:
 
 private:
     // The panel's settings, kept with the program; the audio does not read them.
-    static const qvxBinding<utl_fanalyzer, utl_fanalyzerPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void utl_fanalyzer_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -24,11 +24,16 @@ utl_levels<T, Q>::utl_levels(qvxcGenericNative<T, Q>* engine) : qvxcModuleFrame<
 }
 
 template <typename T, int Q>
-const qvxBinding<utl_levels<T, Q>, utl_levelsPreset> utl_levels<T, Q>::kBindings[] = {
-    {.id = utl_levelsIds::kOutputLevel,
-     .number = [](utl_levelsPreset& r, int32_t) -> float& { return r.outputLevelDb; },
-     .derive = &utl_levels::levelChanged},
-};
+const auto& utl_levels<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<utl_levels<T, Q>, utl_levelsPreset> rows[] = {
+        {.id = utl_levelsIds::kOutputLevel,
+         .number = [](utl_levelsPreset& r, int32_t) -> float& { return r.outputLevelDb; },
+         .derive = &utl_levels::levelChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool utl_levels<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
@@ -38,7 +43,7 @@ bool utl_levels<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
         m_heldMaximum = T(0);
         return true;
     }
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
@@ -48,7 +53,7 @@ bool utl_levels<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
     case utl_levelsIds::kMeter1:
     case utl_levelsIds::kMeter2: *f = levelMeterDb(m_meter[id - utl_levelsIds::kMeter1]); return true;
     case utl_levelsIds::kHeldMaximum: *f = levelMeterDb(m_heldMaximum); return true;
-    default: return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    default: return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
     }
 }
 

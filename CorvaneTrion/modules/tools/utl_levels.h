@@ -45,7 +45,7 @@ protected:
 private:
     void levelChanged(int32_t);
 
-    static const qvxBinding<utl_levels, utl_levelsPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void utl_levels_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -70,11 +70,16 @@ void fillTable(double referenceA, qvxTunerNote* notes)
 }  // namespace
 
 template <typename T, int Q>
-const qvxBinding<utl_multi_tuner<T, Q>, utl_multi_tunerPreset> utl_multi_tuner<T, Q>::kBindings[] = {
-    {.id = utl_multi_tunerIds::kMute,
-     .onOff = [](utl_multi_tunerPreset& r, int32_t) -> int32_t& { return r.mute; },
-     .derive = &utl_multi_tuner::muteChanged},
-};
+const auto& utl_multi_tuner<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<utl_multi_tuner<T, Q>, utl_multi_tunerPreset> rows[] = {
+        {.id = utl_multi_tunerIds::kMute,
+         .onOff = [](utl_multi_tunerPreset& r, int32_t) -> int32_t& { return r.mute; },
+         .derive = &utl_multi_tuner::muteChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 // The reference is a double in the record, and the strings' targets and
 // the panel's readings are written but answered false: those stay out of
@@ -83,7 +88,7 @@ template <typename T, int Q>
 bool utl_multi_tuner<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
     utl_multi_tunerPreset& s = this->m_state;
-    if (qvxSetBound(*this, s, kBindings, id, f, i, b))
+    if (qvxSetBound(*this, s, bindingTable(), id, f, i, b))
         return true;
     if (id == utl_multi_tunerIds::kReferenceA) {
         s.referenceA = double(f);
@@ -99,7 +104,7 @@ template <typename T, int Q>
 bool utl_multi_tuner<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
     utl_multi_tunerPreset& s = this->m_state;
-    if (qvxGetBound(s, kBindings, id, f, i, b))
+    if (qvxGetBound(s, bindingTable(), id, f, i, b))
         return true;
     if (id == utl_multi_tunerIds::kNoise) {
         *b = false;

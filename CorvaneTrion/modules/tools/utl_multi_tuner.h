@@ -78,7 +78,7 @@ private:
     void muteChanged(int32_t) { m_mute = this->m_state.mute == QVX_SWITCH_ON; }
     void analyse();
 
-    static const qvxBinding<utl_multi_tuner, utl_multi_tunerPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void utl_multi_tuner_register(std::vector<MODULE_CORE_INFO>& cores);

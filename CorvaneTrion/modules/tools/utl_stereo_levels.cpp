@@ -25,13 +25,18 @@ utl_stereo_levels<T, Q>::utl_stereo_levels(qvxcGenericNative<T, Q>* engine)
 }
 
 template <typename T, int Q>
-const qvxBinding<utl_stereo_levels<T, Q>, utl_stereo_levelsPreset> utl_stereo_levels<T, Q>::kBindings[] = {
-    {.id = utl_stereo_levelsIds::kOutputLevel, .number = levelWord, .derive = &utl_stereo_levels::levelChanged},
-    {.id = utl_stereo_levelsIds::kOutputLevel2,
-     .part = 1,
-     .number = levelWord,
-     .derive = &utl_stereo_levels::levelChanged},
-};
+const auto& utl_stereo_levels<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<utl_stereo_levels<T, Q>, utl_stereo_levelsPreset> rows[] = {
+        {.id = utl_stereo_levelsIds::kOutputLevel, .number = levelWord, .derive = &utl_stereo_levels::levelChanged},
+        {.id = utl_stereo_levelsIds::kOutputLevel2,
+         .part = 1,
+         .number = levelWord,
+         .derive = &utl_stereo_levels::levelChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool utl_stereo_levels<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
@@ -41,7 +46,7 @@ bool utl_stereo_levels<T, Q>::setParameter(int32_t id, float f, int32_t i, bool 
         m_heldMaximum[0] = m_heldMaximum[1] = T(0);
         return true;
     }
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
@@ -61,7 +66,7 @@ bool utl_stereo_levels<T, Q>::getParameter(int32_t id, float* f, int32_t* i, boo
     case utl_stereo_levelsIds::kHeldMaximum2:
         *f = levelMeterDb(m_heldMaximum[id - utl_stereo_levelsIds::kHeldMaximum1]);
         return true;
-    default: return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    default: return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
     }
 }
 

@@ -54,7 +54,7 @@ private:
     }
     void levelChanged(int32_t part);
 
-    static const qvxBinding<utl_stereo_levels, utl_stereo_levelsPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void utl_stereo_levels_register(std::vector<MODULE_CORE_INFO>& cores);

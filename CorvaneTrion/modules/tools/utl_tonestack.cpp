@@ -21,22 +21,27 @@ void utl_tonestack<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<utl_tonestack<T, Q>, utl_tonestackPreset> utl_tonestack<T, Q>::kBindings[] = {
-    {.id = utl_tonestackIds::kBass, .part = qvxBassKnob, .number = knobWord, .derive = &utl_tonestack::knobChanged},
-    {.id = utl_tonestackIds::kMid, .part = qvxMidKnob, .number = knobWord, .derive = &utl_tonestack::knobChanged},
-    {.id = utl_tonestackIds::kTreble, .part = qvxTrebleKnob, .number = knobWord, .derive = &utl_tonestack::knobChanged},
-};
+const auto& utl_tonestack<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<utl_tonestack<T, Q>, utl_tonestackPreset> rows[] = {
+        {.id = utl_tonestackIds::kBass, .part = qvxBassKnob, .number = knobWord, .derive = &utl_tonestack::knobChanged},
+        {.id = utl_tonestackIds::kMid, .part = qvxMidKnob, .number = knobWord, .derive = &utl_tonestack::knobChanged},
+        {.id = utl_tonestackIds::kTreble, .part = qvxTrebleKnob, .number = knobWord, .derive = &utl_tonestack::knobChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool utl_tonestack<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
 bool utl_tonestack<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -49,7 +49,7 @@ private:
     static float& knobWord(utl_tonestackPreset& r, int32_t knob) { return qvxToneKnobWord(r.tonestack, knob); }
     void knobChanged(int32_t knob) { qvxToneKnobSent(m_stack, this->m_state.tonestack, knob); }
 
-    static const qvxBinding<utl_tonestack, utl_tonestackPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void utl_tonestack_register(std::vector<MODULE_CORE_INFO>& cores);

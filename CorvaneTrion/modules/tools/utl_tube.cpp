@@ -33,15 +33,20 @@ void utl_tube<T, Q>::writeDefaults()
 }
 
 template <typename T, int Q>
-const qvxBinding<utl_tube<T, Q>, utl_tubePreset> utl_tube<T, Q>::kBindings[] = {
-    {.id = utl_tubeIds::kInputLevel, .number = levelWord, .derive = &utl_tube::levelChanged},
-    {.id = utl_tubeIds::kOutputLevel, .part = 1, .number = levelWord, .derive = &utl_tube::levelChanged},
-};
+const auto& utl_tube<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<utl_tube<T, Q>, utl_tubePreset> rows[] = {
+        {.id = utl_tubeIds::kInputLevel, .number = levelWord, .derive = &utl_tube::levelChanged},
+        {.id = utl_tubeIds::kOutputLevel, .part = 1, .number = levelWord, .derive = &utl_tube::levelChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 template <typename T, int Q>
 bool utl_tube<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
 {
-    return qvxSetBound(*this, this->m_state, kBindings, id, f, i, b);
+    return qvxSetBound(*this, this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>
@@ -54,7 +59,7 @@ void utl_tube<T, Q>::levelChanged(int32_t part)
 template <typename T, int Q>
 bool utl_tube<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
 {
-    return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
 }
 
 template <typename T, int Q>

@@ -59,7 +59,7 @@ private:
     static float& levelWord(utl_tubePreset& r, int32_t part) { return part ? r.outputLevelDb : r.inputLevelDb; }
     void levelChanged(int32_t part);
 
-    static const qvxBinding<utl_tube, utl_tubePreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void utl_tube_register(std::vector<MODULE_CORE_INFO>& cores);

@@ -66,11 +66,16 @@ int32_t utl_tuner<T, Q>::setPreset(const uint8_t* blob, int32_t length, int32_t 
 }
 
 template <typename T, int Q>
-const qvxBinding<utl_tuner<T, Q>, utl_tunerPreset> utl_tuner<T, Q>::kBindings[] = {
-    {.id = utl_tunerIds::kMute,
-     .onOff = [](utl_tunerPreset& r, int32_t) -> int32_t& { return r.mute; },
-     .derive = &utl_tuner::muteChanged},
-};
+const auto& utl_tuner<T, Q>::bindingTable()
+{
+    static constexpr qvxBinding<utl_tuner<T, Q>, utl_tunerPreset> rows[] = {
+        {.id = utl_tunerIds::kMute,
+         .onOff = [](utl_tunerPreset& r, int32_t) -> int32_t& { return r.mute; },
+         .derive = &utl_tuner::muteChanged},
+    };
+    static_assert(qvxBindingsAreSound(rows), "a row with no word or two, or an id answered twice");
+    return rows;
+}
 
 // The reference is a double in the record, and the panel's readings are
 // written but answered false: those stay out of the table.
@@ -85,7 +90,7 @@ bool utl_tuner<T, Q>::setParameter(int32_t id, float f, int32_t i, bool b)
         qvxTunerFillNotes(s.referenceA, m_notes);
         return true;
     case utl_tunerIds::kPendingNote: m_pendingName = i; return false;
-    default: return qvxSetBound(*this, s, kBindings, id, f, i, b);
+    default: return qvxSetBound(*this, s, bindingTable(), id, f, i, b);
     }
 }
 
@@ -102,7 +107,7 @@ bool utl_tuner<T, Q>::getParameter(int32_t id, float* f, int32_t* i, bool* b)
         m_clarity = T(qvxSanitizedFloat(m_clarity));
         *f = float(m_clarity);
         return false;
-    default: return qvxGetBound(this->m_state, kBindings, id, f, i, b);
+    default: return qvxGetBound(this->m_state, bindingTable(), id, f, i, b);
     }
 }
 

@@ -90,7 +90,7 @@ private:
     void analyse();
     void crossing(T y);
 
-    static const qvxBinding<utl_tuner, utl_tunerPreset> kBindings[];
+    static const auto& bindingTable();  // the parameters as rows (qvxBinding.h)
 };
 
 void utl_tuner_register(std::vector<MODULE_CORE_INFO>& cores);

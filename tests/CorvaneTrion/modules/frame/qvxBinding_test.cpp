@@ -244,3 +244,22 @@ TYPED_TEST(Binding, ARowWithNoWordAnswersNothingAndWritesNothing)
                                      reinterpret_cast<uint8_t*>(&record) + sizeof(record));
     EXPECT_EQ(after, before);
 }
+
+namespace {
+
+// The check every kind's table passes where it is compiled, held to its
+// rules here: a row needs exactly one word, and an id one row.
+float& aNumber(bindingTestPreset& s, int32_t) { return s.level; }
+int32_t& anInteger(bindingTestPreset& s, int32_t) { return s.type; }
+using TestRow = qvxBinding<binding_test<float, 0>, bindingTestPreset>;
+constexpr TestRow kSound[] = {{.id = 1, .number = aNumber}, {.id = 2, .integer = anInteger},
+                              {.id = 3, .part = 1, .choice = anInteger}};
+constexpr TestRow kNoWord[] = {{.id = 1, .number = aNumber}, {.id = 2}};
+constexpr TestRow kTwoWords[] = {{.id = 1, .number = aNumber, .integer = anInteger}};
+constexpr TestRow kOneIdTwice[] = {{.id = 1, .number = aNumber}, {.id = 1, .integer = anInteger}};
+static_assert(qvxBindingsAreSound(kSound));
+static_assert(!qvxBindingsAreSound(kNoWord));
+static_assert(!qvxBindingsAreSound(kTwoWords));
+static_assert(!qvxBindingsAreSound(kOneIdTwice));
+
+}  // namespace
