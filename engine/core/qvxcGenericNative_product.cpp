@@ -221,7 +221,10 @@ void qvxcGenericNative<T, Q>::measureModuleLoad()
             continue;
         }
         module->resetPreset();
-        module->prepare();
+        // A kind whose prepare cannot get its memory is said once and left
+        // out, as one that cannot be made.
+        if (!prepareModule(module.get()))
+            continue;
 
         double figures[2] = {0.0, 0.0};
         for (int32_t channels = 1; channels <= 2; ++channels) {

@@ -44,14 +44,14 @@ using namespace cvxTest;
 
 namespace {
 
-// The next `blocks` blocks of a mebibyte or more are refused: an impulse of
-// a million frames needs several, the rest of a rack none.
+// The next `blocks` blocks of a mebibyte (or `from`) or more are refused: an
+// impulse of a million frames needs several, the rest of a rack none.
 struct HeapRunsOut {
-    explicit HeapRunsOut(int blocks)
+    explicit HeapRunsOut(int blocks, size_t from = size_t(1) << 20)
     {
         g_refusals.store(0);
         g_toRefuse.store(blocks);
-        g_refuseFrom.store(size_t(1) << 20);
+        g_refuseFrom.store(from);
     }
     ~HeapRunsOut()
     {
@@ -155,4 +155,15 @@ TEST(NoMemory, AProgramWhoseImpulseCannotGetItsMemoryIsRefusedWithTheRackKept)
     expectOneNoMemoryMessage();
     EXPECT_EQ(rack.names(), before);
     EXPECT_TRUE(rack.engine.getChain().front()->isPrepared());
+}
+
+// The load figures of every kind, measured at start: a kind whose prepare
+// cannot get its memory is left out, and the program goes on.
+TEST(NoMemory, AKindThatCannotBePreparedIsLeftOutOfTheLoadFigures)
+{
+    shippedData();
+    Rack<float, 0> rack(48000.0f);
+    // The shipped impulses are short: every block of 64 KiB or more.
+    HeapRunsOut out(1 << 30, size_t(64) << 10);
+    EXPECT_NO_THROW(rack.engine.measureModuleLoad());
 }
