@@ -94,10 +94,6 @@ struct KnownOpen {
     const char* why;
 };
 const KnownOpen g_knownOpen[] = {
-    {"pre_tolvikRostan", "the spring's convolver is kept"},
-    {"amp_tolvikRostan", "the spring's convolver is kept"},
-    {"pre_tolvikFernhold", "the spring's convolver is kept"},
-    {"amp_tolvikFernhold", "the spring's convolver is kept"},
     {"reverb_2", "the reverb channels' taps are kept"},
     {"fx_02", "the reverb channels' taps are kept"},
     {"fx_auto_swell", "the peak windows are kept"},
