@@ -90,12 +90,6 @@ struct CpuFigure {
     double stereo = -1.0;  // two channels; -1 = unknown
 };
 
-// The bank and program the rack came from; -1 = none.
-struct qvxProgramBank {
-    int32_t iCurrentBank = -1;
-    int32_t iCurrentProgram = -1;
-};
-
 // A size in pixels (the GUI window's initial size).
 struct qvxGUISize {
     int32_t width = 0;

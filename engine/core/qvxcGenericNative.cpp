@@ -126,7 +126,11 @@ void qvxcGenericNative<T, Q>::doSkipProcessing(bool fast, bool noDelay)
     if (first)
         m_iSkipWaiters.fetch_sub(1);
     resetRamps();
-    QVX_LOG(QVX_LOG_VERBOSE, "doSkipProcessing = %d", count);
+    // A switch from MIDI or a host's value runs here on the audio thread,
+    // where a row would format and write a file: the row is left out there,
+    // as routine as it is.
+    if (qvxCurrentThreadId() != m_iCriticalThreadId.load())
+        QVX_LOG(QVX_LOG_VERBOSE, "doSkipProcessing = %d", count);
 }
 
 template <typename T, int Q>
@@ -134,7 +138,8 @@ void qvxcGenericNative<T, Q>::dontSkipProcessing()
 {
     // Not clamped: an unmatched resume shows as a count below zero.
     const int32_t count = --m_iSkipCounter;
-    QVX_LOG(QVX_LOG_VERBOSE, "dontSkipProcessing = %d", count);
+    if (qvxCurrentThreadId() != m_iCriticalThreadId.load())
+        QVX_LOG(QVX_LOG_VERBOSE, "dontSkipProcessing = %d", count);
     // The last edit has ended: the chain may delay its sound otherwise now.
     if (count == 0)
         updateLatency();

@@ -522,8 +522,9 @@ public:
     // Sets one engine level in dB and its gain; output false is the input.
     void setLevelDB(T dB, bool output);
     void loadCpuFigures();
-    // The bank that start-up selects: the first bank on disk; with none, a
-    // new empty bank 0, so that a first start has somewhere to save.
+    // The bank that start-up selects: the one the player chose last while it
+    // is on disk, else the first bank on disk; with none, a new empty bank
+    // 0, so that a first start has somewhere to save.
     int32_t getStartupBank();
     // Construction only: offers a stock parameter to the host under the next
     // automatable index; its cache starts at its minimum.
@@ -746,6 +747,7 @@ protected:
     int64_t m_llTailLeft = 0;                   // internal samples the chain still runs on silence; audio thread
     std::atomic<bool> m_bChainRan{false};       // the last block ran the chain
     std::atomic<bool> m_bResetResampler{false}; // the audio thread starts the resampler afresh
+    std::atomic<bool> m_bStartedUp{false};      // postCtor is done: a bank selected is the player's choice
     std::atomic<int32_t> m_iLatency{0};         // host samples, as last worked out
     int32_t m_iReportedLatency = -1;            // what the host was last told; under the lock
     int32_t m_iResamplerLatency = 0;            // where the 64-bit resampler puts an impulse, host samples

@@ -390,7 +390,7 @@ void qvxcGenericNative<T, Q>::insertSplitterGroup(int32_t position)
     Module* b = new utl_splitter_b<T, Q>(this);
     b->resetProcessChannels();
     keepOffRack(b);
-    b->prepare();
+    prepareModule(b);
     joinRack(b, getPrepareGeneration());
     m_chain.insert(m_chain.begin() + position, b);
     raiseMapPositions(m_paramMap, position);
@@ -399,7 +399,7 @@ void qvxcGenericNative<T, Q>::insertSplitterGroup(int32_t position)
     Module* a = new utl_splitter_a<T, Q>(this);
     a->resetProcessChannels();
     keepOffRack(a);
-    a->prepare();
+    prepareModule(a);
     joinRack(a, getPrepareGeneration());
     m_chain.insert(m_chain.begin() + position, a);
     insertParamMap(m_paramMap, m_chain, position);

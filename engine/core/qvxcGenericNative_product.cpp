@@ -17,6 +17,7 @@
 #include "engine/core/qvxGUISink.h"
 #include "engine/core/qvxMidiLearner.h"
 #include "engine/core/qvxOffLockCall.h"
+#include "storage/programs/qvxLastBank.h"
 #include "storage/programs/qvxOptions.h"
 #include "storage/programs/qvxPresetManager.h"
 #include "storage/programs/qvxProgramChunk.h"
@@ -106,6 +107,7 @@ void qvxcGenericNative<T, Q>::postCtor(int32_t forcedBank, int32_t forcedProgram
         selectBank(bank);
         loadProgram(program);
     }
+    m_bStartedUp.store(true);
     OnPostCtor();
 }
 
@@ -114,6 +116,10 @@ int32_t qvxcGenericNative<T, Q>::getStartupBank()
 {
     if (!m_pPresetManager)
         return -1;
+    // The bank the player chose last, while it is there; else the first.
+    const int32_t last = qvxReadLastBank();
+    if (last >= 0 && m_pPresetManager->checkBankID(last))
+        return last;
     const int32_t bank = m_pPresetManager->getFirstAvailableBankID();
     if (bank != -1)
         return bank;
@@ -221,7 +227,10 @@ void qvxcGenericNative<T, Q>::measureModuleLoad()
             continue;
         }
         module->resetPreset();
-        module->prepare();
+        // A kind whose prepare cannot get its memory is said once and left
+        // out, as one that cannot be made.
+        if (!prepareModule(module.get()))
+            continue;
 
         double figures[2] = {0.0, 0.0};
         for (int32_t channels = 1; channels <= 2; ++channels) {

@@ -26,6 +26,7 @@
 #include "base/message/qvxLog.h"
 #include "base/message/qvxMessage.h"
 #include "dsp/filters/qvxNonFinite.h"
+#include "storage/programs/qvxLastBank.h"
 #include "storage/programs/qvxPresetManager.h"
 #include "storage/programs/qvxProgramChunk.h"
 
@@ -716,15 +717,21 @@ bool qvxcGenericNative<T, Q>::loadProgram(int32_t iPresetID)
 template <typename T, int Q>
 bool qvxcGenericNative<T, Q>::selectBank(int32_t bank)
 {
-    qvxEngineLock lock(m_lock);
-    if (!m_pPresetManager || !m_pPresetManager->checkBankID(bank)) {
-        QVX_LOG(QVX_LOG_ERROR, "Bank %d does not exist", bank);
-        return false;
+    {
+        qvxEngineLock lock(m_lock);
+        if (!m_pPresetManager || !m_pPresetManager->checkBankID(bank)) {
+            QVX_LOG(QVX_LOG_ERROR, "Bank %d does not exist", bank);
+            return false;
+        }
+        if (bank != m_programBank.iCurrentBank)
+            m_programBank.iCurrentProgram = -1;
+        m_programBank.iCurrentBank = bank;
+        OnBankChanged();
     }
-    if (bank != m_programBank.iCurrentBank)
-        m_programBank.iCurrentProgram = -1;
-    m_programBank.iCurrentBank = bank;
-    OnBankChanged();
+    // The player's choice (the start's own is not): the next rack, here or
+    // in a plug-in, starts on it.
+    if (m_bStartedUp.load())
+        qvxRememberLastBank(bank);
     return true;
 }
 
@@ -786,9 +793,12 @@ void qvxcGenericNative<T, Q>::deleteBank(int32_t)
     const int32_t next = m_pPresetManager->deleteBank(getCurrentBank());
     if (next == -1)
         return;
-    qvxEngineLock lock(m_lock);
-    m_programBank.iCurrentBank = next;
-    m_programBank.iCurrentProgram = -1;
+    {
+        qvxEngineLock lock(m_lock);
+        m_programBank.iCurrentBank = next;
+        m_programBank.iCurrentProgram = -1;
+    }
+    qvxRememberLastBank(next);
 }
 
 // ---------------------------------------------------------------- export and import

@@ -5,6 +5,7 @@
 #include "widgets/controls/qvxControl.h"
 #include "widgets/bitmaps/qvxInputQueries.h"
 #include "base/message/qvxLog.h"
+#include "base/message/qvxMessage.h"
 #include "dsp/cabinet/cabinetBox.h"
 #include "dsp/cabinet/miking.h"
 #include "dsp/circuit/qvxcPowerSupply.h"
@@ -18,6 +19,7 @@
 #include <wx/intl.h>
 
 #include <array>
+#include <exception>
 #include <cmath>
 
 float qvxTweakQuiet(float v)
@@ -78,7 +80,17 @@ void qvxTweakPrepareAgain(Xi_miscCoreAccess* module)
         return;
     module->doSkipProcessing();
     module->unprepare();
-    module->prepare();
+    try {
+        module->prepare();
+    } catch (const std::exception& e) {
+        // Out of memory for the changed record: the module stays unprepared,
+        // and so bypassed, and the blocks go on.
+        const char* name = module->getModuleName() ? module->getModuleName() : "";
+        QVX_LOG(QVX_LOG_ERROR, "Module %s could not be prepared again (%s) and stays unprepared", name, e.what());
+        qvxMessageNoWaitZone noWait;
+        qvxMessage(QVX_MSG_OK | QVX_MSG_ICON_ERROR,
+                   "%s could not get the memory it needs.\nIt is bypassed until the rack is prepared again.", name);
+    }
     module->dontSkipProcessing();
 }
 

@@ -311,3 +311,45 @@ TEST(CorvaneVstPrograms, HostReadsEverythingAgainAfterAProgramLoads)
     effect.dispatch(effSetProgram, 0, 1);
     EXPECT_EQ(displayUpdates().all().size(), 2u);
 }
+
+// A new effect starts on the bank the player chose last (in the editor, in
+// CorvaneLive), so that a host without the editor, which picks programs of
+// the current bank only, reaches the player's programs. A bank chosen that
+// has since gone, or none chosen, leaves the first bank.
+TEST(CorvaneVstPrograms, ANewEffectStartsOnTheBankChosenLast)
+{
+    struct Case {
+        const char* what;
+        bool choose;         // the player picks their own bank
+        const char* option;  // then "last bank" set by hand, or null
+        const char* first;   // the new effect's program 0
+    };
+    const Case cases[] = {
+        {"chosen in the editor", true, nullptr, "Mine"},
+        {"never chosen", false, nullptr, "Factory"},
+        {"chosen, since gone", true, "last bank = 9", "Factory"},
+        {"set by hand", false, "last bank = 1", "Mine"},
+    };
+    for (const Case& c : cases) {
+        PluginCopy copy;
+        withEngine(copy, [&](Xi_miscNativeAccess& engine) {
+            ASSERT_EQ(engine.saveProgram("Starter", 0, "Factory", 0), 0);
+            const int32_t own = engine.newBank();
+            ASSERT_EQ(own, 1);
+            ASSERT_EQ(engine.saveProgram("Own", own, "Mine", 0), 0);
+            // newBank selects it: the start's bank again, as if never chosen.
+            ASSERT_TRUE(engine.selectBank(0));
+            if (c.choose) {
+                ASSERT_TRUE(engine.selectBank(own));
+            }
+        });
+        if (c.option)
+            qvxTest::writeFile(copy.data() + "/options.ini", std::string("[options]\n") + c.option + "\n");
+        qvxVst2Loader loader(copy.library());
+        Effect effect(loader);
+        ASSERT_NE(effect.get(), nullptr) << c.what;
+        effect.start();
+        EXPECT_EQ(effect.text(effGetProgramNameIndexed, 0), c.first) << c.what;
+        EXPECT_EQ(effect.text(effGetProgramName), c.first) << c.what;
+    }
+}

@@ -594,6 +594,11 @@ bool vsthost<T, Q>::swapInPlugin(const std::string& path)
     }
     if (!joined)
         QVX_LOG(QVX_LOG_STATUS, "vsthost left the rack while %s was chosen: it is not swapped in", path.c_str());
+    // The new plug-in may delay its sound otherwise, and no skip ends after
+    // the swap to tell the host: told here, the lock let go, as an edit's end
+    // tells it.
+    if (joined && this->m_pEngine && !this->isOffRack() && qvxEngineLock::heldOnThisThread() == 0)
+        this->m_pEngine->updateLatency();
     // The one heard before: closed and unloaded off the lock.
     fresh->unloadPlugin();
     this->refreshGUI();

@@ -272,11 +272,21 @@ void pre_tolvikFernhold<T, Q>::prepareCircuit()
     applyParameters();
 }
 
+// The spring is the module's largest holding; it is made again on the
+// next prepare, and the setters find none meanwhile.
+template <typename T, int Q>
+void pre_tolvikFernhold<T, Q>::OnUnprepare()
+{
+    delete m_pReverb;
+    m_pReverb = nullptr;
+    m_springTail = 0;
+    m_springStage.release();
+}
+
 template <typename T, int Q>
 void pre_tolvikFernhold<T, Q>::prepareSpring()
 {
-    prepareSpringReverb(m_pReverb, this->m_state.reverb, this->getSampleRate(), m_springNameInReverbs,
-                        m_springMissingLogged);
+    prepareSpringReverb(m_pReverb, this->m_state.reverb, this->getSampleRate(), m_springNameInReverbs);
     m_springTail = springTail(m_pReverb, double(this->getSampleRate()));
     // What a reload keeps of the history is the convolver's business.
     m_bSpringHeard = true;

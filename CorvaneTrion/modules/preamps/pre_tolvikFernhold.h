@@ -47,6 +47,7 @@ public:
     bool setParameter(int32_t id, float f, int32_t i, bool b) override;
     bool getParameter(int32_t id, float* f, int32_t* i, bool* b) override;
     void OnPrepare() override;
+    void OnUnprepare() override;
     void process(qvxcSampleBuffer<T>* buffers, int32_t count, int32_t channelCount) override;
     // process's block, in the build of the sample loops it runs (qvxWideIsa.h).
     // count samples of every channel from sample from of the block.
@@ -110,7 +111,6 @@ protected:
     qvxcDiodeGate<T, Q> m_diodeGate;      // lead channel, after V2A
     qvxcGenfilter<T, Q> m_gateFilter;     // after the gate
     bool m_springNameInReverbs = false;   // a stored name is read from reverbs/ whatever its switch says
-    bool m_springMissingLogged = false;
     springStage<T, Q> m_springStage;  // a clean spring made off the lock; then the one it replaced
     bool m_bSpringHeard = true;       // the spring may hold sound: switched on since it was last cleared
 

@@ -258,12 +258,22 @@ void pre_tolvikRostan<T, Q>::prepareCircuit()
                             qvxSanitizedFloat(qvxSanitizedFloat(s.springReverb.mix) * 10.0f));
 }
 
+// The spring is the module's largest holding; it is made again on the
+// next prepare, and the setters find none meanwhile.
+template <typename T, int Q>
+void pre_tolvikRostan<T, Q>::OnUnprepare()
+{
+    delete m_spring;
+    m_spring = nullptr;
+    m_springTail = 0;
+    m_springStage.release();
+}
+
 template <typename T, int Q>
 void pre_tolvikRostan<T, Q>::prepareSpring()
 {
     const Xi_fftconv<T, Q>* kept = m_spring;
-    prepareSpringReverb(m_spring, this->m_state.springReverb, springRate(), m_springNameInReverbs,
-                        m_springMissingLogged);
+    prepareSpringReverb(m_spring, this->m_state.springReverb, springRate(), m_springNameInReverbs);
     m_springTail = springTail(m_spring, double(springRate()));
     // What a reload keeps of the history is the convolver's business. A
     // spring made just now has heard nothing: a prepare that leaves it off

@@ -1,11 +1,12 @@
 // The spring reverb's convolver of the Tolvik preamps: made on the first
 // prepare and remade only when the impulse needs another order, its impulse
-// read from the data folder's reverbs/. Without memory for a convolver the
-// spring stays silent, and says so once.
+// read from the data folder's reverbs/. Without memory for a convolver or
+// its impulse the prepare fails, and what it was for is refused.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -31,32 +32,28 @@ inline float springAmountFromMix(float mix)
 }
 
 // nameInReverbs: a stored name is read from reverbs/ whatever its switch says.
+// Throws std::bad_alloc, the spring let go, when it cannot get its memory:
+// played silent, the program or rate would be taken with the spring dry.
 template <typename T, int Q>
 void prepareSpringReverb(Xi_fftconv<T, Q>*& spring, const qvxcFFTConvolverParams& stored, float rate,
-                         bool nameInReverbs, bool& missingLogged)
+                         bool nameInReverbs)
 {
     const int order = getFFTConvolverOrder(rate, stored.impulseFile);
     if (spring && spring->m_order != order) {
         delete spring;
         spring = nullptr;
     }
-    if (!spring) {
-        try {
-            spring = createFFTConvolver<T, Q>(order);
-        } catch (const std::bad_alloc&) {
-            spring = nullptr;
-        }
-    }
-    if (!spring) {
-        if (!missingLogged)
-            QVX_LOG(QVX_LOG_ERROR, "Not enough memory for the spring reverb: it stays silent");
-        missingLogged = true;
-        return;
-    }
+    if (!spring)
+        spring = createFFTConvolver<T, Q>(order);
     qvxcFFTConvolverParams params = stored;
     if (nameInReverbs)
         params.relativePath = QVX_SWITCH_ON;
     spring->loadImpulse(rate, &params, wxString::FromUTF8(qvxInstallationFolder() + "/reverbs/"));
+    if (spring->lackedMemory()) {
+        delete spring;
+        spring = nullptr;
+        throw std::bad_alloc();
+    }
 }
 
 // A clean spring made and loaded off the engine lock for the setter that
@@ -74,9 +71,10 @@ public:
 
     // Off the lock: a spring of the order given, loaded as prepareSpringReverb
     // loads one for the stored record at the rate. Without memory for it
-    // nothing is staged.
+    // or its impulse nothing is staged: a silent spring would be traded in.
     void derive(int order, const qvxcFFTConvolverParams& stored, float rate, bool nameInReverbs)
     {
+        std::lock_guard<std::mutex> guard(m_hold);
         m_bStaged = false;
         delete m_pSpring;
         m_pSpring = nullptr;
@@ -89,6 +87,11 @@ public:
         if (nameInReverbs)
             params.relativePath = QVX_SWITCH_ON;
         m_pSpring->loadImpulse(rate, &params, wxString::FromUTF8(qvxInstallationFolder() + "/reverbs/"));
+        if (m_pSpring->lackedMemory()) {
+            delete m_pSpring;
+            m_pSpring = nullptr;
+            return;
+        }
         m_pSpring->m_enabled = false;
         m_for = stored;
         m_rate = rate;
@@ -129,6 +132,7 @@ public:
     // stored) and the rate. The one taken plays nothing until switched on.
     bool takeInto(Xi_fftconv<T, Q>*& spring, const qvxcFFTConvolverParams& stored, float rate)
     {
+        std::lock_guard<std::mutex> guard(m_hold);
         if (!m_bStaged || !m_pSpring || !spring || m_pSpring->m_order != spring->m_order || m_rate != rate ||
             std::memcmp(&m_for, &stored, sizeof stored) != 0)
             return false;
@@ -137,10 +141,24 @@ public:
         return true;
     }
 
+    // Unprepared: the spring held goes with the module's other memory. One
+    // being made on a setter's thread just now is left to the next
+    // derivation or the module's end, never waited for under the lock.
+    void release()
+    {
+        std::unique_lock<std::mutex> guard(m_hold, std::try_to_lock);
+        if (!guard.owns_lock())
+            return;
+        delete m_pSpring;
+        m_pSpring = nullptr;
+        m_bStaged = false;
+    }
+
     Xi_fftconv<T, Q>* staged() const { return m_bStaged ? m_pSpring : nullptr; }
     Xi_fftconv<T, Q>* held() const { return m_pSpring; }
 
 private:
+    std::mutex m_hold;                      // the spring held, between a setter's thread and an unprepare
     Xi_fftconv<T, Q>* m_pSpring = nullptr;  // owned: staged, or the one traded out
     qvxcFFTConvolverParams m_for{};         // the stored record it was loaded for
     float m_rate = 0.0f;                    // and the rate

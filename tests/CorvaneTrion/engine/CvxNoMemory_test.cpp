@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "CorvaneTrion/modules/cabinets/convolver.h"
+#include "CorvaneTrion/modules/preamps/pre_tolvikRostan.h"
 #include "tests/CorvaneTrion/engine/productTestSupport.h"
 #include "tests/CorvaneTrion/engine/shippedDataFolder.h"
 
@@ -45,14 +47,14 @@ using namespace cvxTest;
 
 namespace {
 
-// The next `blocks` blocks of a mebibyte or more are refused: an impulse of
-// a million frames needs several, the rest of a rack none.
+// The next `blocks` blocks of a mebibyte (or `from`) or more are refused: an
+// impulse of a million frames needs several, the rest of a rack none.
 struct HeapRunsOut {
-    explicit HeapRunsOut(int blocks)
+    explicit HeapRunsOut(int blocks, size_t from = size_t(1) << 20)
     {
         g_refusals.store(0);
         g_toRefuse.store(blocks);
-        g_refuseFrom.store(size_t(1) << 20);
+        g_refuseFrom.store(from);
     }
     ~HeapRunsOut()
     {
@@ -100,6 +102,25 @@ struct Rack {
         ASSERT_STREQ(cabinet->getModuleName(), "convolver");
         cabinet->setParameterBool(118, true);
         cabinet->setParameterTextLocked(116, "Long 44k.ewav");
+    }
+    // A spring amplifier whose record names the long impulse; nameAt: where
+    // its record keeps the spring's impulse name.
+    void addLongSpring(const std::string& name, int32_t nameAt)
+    {
+        engine.insertModuleLast(kind(name));
+        ASSERT_GT(engine.getModuleCount(), 0);
+        Xi_miscCoreAccess* amp = engine.getChain().back();
+        ASSERT_EQ(amp->getModuleName(), name);
+        nameLongImpulse(amp, nameAt);
+    }
+    static void nameLongImpulse(Xi_miscCoreAccess* module, int32_t nameAt)
+    {
+        const int32_t size = module->getPresetBlobSize(QVX_BLOB_SHORT);
+        std::unique_ptr<uint8_t[]> blob(module->getPresetBlob(QVX_BLOB_SHORT));
+        char* field = reinterpret_cast<char*>(blob.get() + QVX_BLOB_SHORT_HEADER_SIZE + nameAt);
+        std::memset(field, 0, 256);
+        std::strcpy(field, "Long 48k.ewav");
+        ASSERT_EQ(module->setPreset(blob.get(), size, QVX_BLOB_SHORT), 1);
     }
     std::vector<std::string> names()
     {
@@ -228,4 +249,74 @@ TEST(NoMemory, ACabinetSwitchWhoseStagedImpulseLackedMemoryLoadsItInPlace)
     ASSERT_TRUE(cabinet->m_pConvolver);
     EXPECT_FALSE(cabinet->m_pConvolver->lackedMemory());
     EXPECT_GT(cabinet->m_pConvolver->length(), 0) << "the cabinet plays silent";
+}
+
+// The springs' impulses as reverb_3's: a rate they cannot get their memory
+// at is refused whole, not taken with the spring playing dry.
+template <typename T, int Q>
+void springRateRefused(const std::string& name, int32_t nameAt)
+{
+    shippedData();
+    Rack<T, Q> rack(48000.0f);
+    rack.addLongSpring(name, nameAt);
+    const std::vector<std::string> before = rack.names();
+    ASSERT_EQ(before.size(), 1u);
+    qvxEngineTest::MessageLog::record();
+    {
+        HeapRunsOut out(1);
+        rack.engine.setExternalSampleRate(96000.0f);
+    }
+    expectOneNoMemoryMessage();
+    EXPECT_EQ(rack.engine.getSampleRate(), 48000.0f) << name << ": the rate was taken";
+    EXPECT_EQ(rack.names(), before);
+    EXPECT_TRUE(rack.engine.getChain().front()->isPrepared()) << name;
+}
+
+TEST(NoMemory, ARateWhoseSpringCannotGetItsMemoryIsRefusedWithTheRackKept)
+{
+    springRateRefused<float, 0>("pre_tolvikRostan", 1592);
+    springRateRefused<double, 1>("amp_tolvikFernhold", 2232);
+}
+
+namespace {
+struct OpenRostan : pre_tolvikRostan<float, 0> {
+    using pre_tolvikRostan<float, 0>::pre_tolvikRostan;
+    Xi_fftconv<float, 0>* spring() const { return m_spring; }
+    Xi_fftconv<float, 0>* held() const { return m_springStage.held(); }
+};
+}  // namespace
+
+// A spring switched off after it sounded is traded for a clean one made off
+// the lock; one that could not get its impulse's memory would play nothing
+// once switched on again. It is dropped, and the spring cleared in place.
+TEST(NoMemory, ASpringStagedWithoutMemoryIsNotTradedIn)
+{
+    shippedData();
+    Rack<float, 0> rack(48000.0f);
+    auto* amp = new OpenRostan(&rack.engine);
+    amp->resetProcessChannels();
+    Rack<float, 0>::nameLongImpulse(amp, 1592);
+    rack.engine.insertModuleAt(amp, 0);
+    ASSERT_TRUE(amp->isPrepared());
+    amp->setParameterFloat(pre_tolvikRostanIds::kReverbAmount, 7.0f);
+    Xi_fftconv<float, 0>* played = amp->spring();
+    ASSERT_NE(played, nullptr);
+    {
+        HeapRunsOut out(1 << 30);
+        amp->setParameterFloat(pre_tolvikRostanIds::kReverbAmount, 0.0f);
+    }
+    EXPECT_EQ(amp->spring(), played) << "a spring without its impulse was traded in";
+    EXPECT_FALSE(amp->spring()->lackedMemory());
+    EXPECT_EQ(amp->held(), nullptr);
+}
+
+// The load figures of every kind, measured at start: a kind whose prepare
+// cannot get its memory is left out, and the program goes on.
+TEST(NoMemory, AKindThatCannotBePreparedIsLeftOutOfTheLoadFigures)
+{
+    shippedData();
+    Rack<float, 0> rack(48000.0f);
+    // The shipped impulses are short: every block of 64 KiB or more.
+    HeapRunsOut out(1 << 30, size_t(64) << 10);
+    EXPECT_NO_THROW(rack.engine.measureModuleLoad());
 }

@@ -94,10 +94,6 @@ struct KnownOpen {
     const char* why;
 };
 const KnownOpen g_knownOpen[] = {
-    {"pre_tolvikRostan", "the spring's convolver is kept"},
-    {"amp_tolvikRostan", "the spring's convolver is kept"},
-    {"pre_tolvikFernhold", "the spring's convolver is kept"},
-    {"amp_tolvikFernhold", "the spring's convolver is kept"},
     {"delay", "the wobbles' onset detectors keep their peak windows"},
     {"delay2", "the wobbles' onset detectors keep their peak windows"},
 };

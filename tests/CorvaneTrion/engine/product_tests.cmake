@@ -11,3 +11,6 @@ qvx_test(CvxRealtime_test SOURCES realtime_test.cpp LIBS qvx_product)
 qvx_test(CvxMidiAudioThread_test SOURCES midiAudioThread_test.cpp LIBS qvx_product TIMEOUT 600)
 set_target_properties(CvxMidiAudioThread_test PROPERTIES ENABLE_EXPORTS ON)
 target_compile_definitions(CvxMidiAudioThread_test PRIVATE QVX_TEST_INSTALL_DIR="${QVX_INSTALL_DIR}")
+# The session log's rows of a module switched from the audio thread: one
+# session log per process.
+qvx_test(CvxSkipRowsLog_test SOURCES skipRowsLog_test.cpp LIBS qvx_product)

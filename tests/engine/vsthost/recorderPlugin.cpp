@@ -174,6 +174,7 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(qvxVst2
     g_effect.numInputs = g_state.numInputs;
     g_effect.numOutputs = g_state.numOutputs;
     g_effect.uniqueID = g_state.uniqueID;
+    g_effect.initialDelay = g_state.initialDelay;
     g_effect.flags = effFlagsCanReplacing | (g_state.chunks ? effFlagsProgramChunks : 0) |
                      (g_state.hasEditor ? effFlagsHasEditor : 0);
     g_state.effectAlive = true;

@@ -43,6 +43,7 @@ struct qvxRecorderState {
     bool askTimeInProcess = false;
     bool hasEditor = false;
     char productName[64] = "Recorder";
+    int32_t initialDelay = 0;          // the latency the effect reports
 
     // What happened.
     int32_t callCount = 0;

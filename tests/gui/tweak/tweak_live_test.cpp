@@ -18,6 +18,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 
 using namespace qvxTweakTest;
@@ -65,6 +66,20 @@ private:
     std::condition_variable m_changed;
     bool m_hold = false;
     bool m_inside = false;
+};
+
+// The tone stack whose next prepare finds the heap run out.
+template <typename T, int Q>
+class starved_tonestack : public utl_tonestack<T, Q> {
+public:
+    using utl_tonestack<T, Q>::utl_tonestack;
+    void OnPrepare() override
+    {
+        if (starved.exchange(false))
+            throw std::bad_alloc();
+        utl_tonestack<T, Q>::OnPrepare();
+    }
+    std::atomic<bool> starved{false};
 };
 
 // The audio thread: a phase-continuous sine at the frequency asked for, one
@@ -249,6 +264,39 @@ TYPED_TEST(LiveTonestack, ModelSwitchWhilePlayingFollowsTheClosedForm)
         EXPECT_TRUE(module->isPrepared());
         EXPECT_EQ(feeder.nanSamples(), 0);
     }
+}
+
+// A page's change whose prepare cannot get its memory: said once, the
+// module left unprepared and so bypassed, and the blocks go on sounding.
+TYPED_TEST(LiveTonestack, APrepareAgainWithoutMemoryIsSaidAndTheBlocksGoOn)
+{
+    using T = typename TypeParam::Sample;
+    constexpr int Q = TypeParam::Quality;
+    TestEngine<T, Q> engine;
+    auto* module = new starved_tonestack<T, Q>(&engine);
+    module->resetProcessChannels();
+    engine.append(module);
+    module->prepare();
+    MessageLog::record();
+    {
+        Feeder<TestEngine<T, Q>> feeder(engine);
+        pumpUntil([&] { return feeder.blocks() > 20; });
+        module->starved.store(true);
+        EXPECT_NO_THROW(qvxTweakPrepareAgain(module));
+        EXPECT_FALSE(module->isPrepared());
+        EXPECT_EQ(engine.getSkipCounter(), 0) << "the blocks stay skipped";
+        // Past the skip's fade back in, the sine plays on through.
+        int target = feeder.blocks() + 100;
+        EXPECT_TRUE(pumpUntil([&] { return feeder.blocks() >= target; }, 60000));
+        const int silentBefore = feeder.silentBlocks();
+        target = feeder.blocks() + 50;
+        EXPECT_TRUE(pumpUntil([&] { return feeder.blocks() >= target; }, 60000));
+        EXPECT_EQ(feeder.silentBlocks() - silentBefore, 0) << "the rack went silent";
+        EXPECT_EQ(feeder.nanSamples(), 0);
+    }
+    ASSERT_EQ(MessageLog::texts().size(), 1u);
+    EXPECT_NE(MessageLog::texts()[0].find("could not get the memory it needs"), std::string::npos)
+        << MessageLog::texts()[0];
 }
 
 }  // namespace

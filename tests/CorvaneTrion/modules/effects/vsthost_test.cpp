@@ -574,6 +574,28 @@ TYPED_TEST(VstHostModule, APickedPluginJoinsAndABadPickChangesNothing)
     EXPECT_STREQ(module->state().szName, "Recorder");
 }
 
+// A plug-in picked in the manager that delays its sound otherwise than the
+// one it replaces: the rack's latency is worked out again and the host told,
+// with no edit's skip ending after the swap to tell it.
+TYPED_TEST(VstHostModule, APickedPluginsLatencyIsTold)
+{
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
+    qvxModuleHarness::Engine<T, Q> engine;
+    engine.setExternalSampleRate(48000);
+    engine.insertModuleLast(engine.findModuleCore("vsthost"));
+    auto* module = dynamic_cast<vsthost<T, Q>*>(engine.getChain()[0]);
+    ASSERT_NE(module, nullptr);
+    recorder()->initialDelay = 0;
+    ASSERT_TRUE(module->swapInPlugin(QVX_RECORDER_PLUGIN));
+    const int32_t before = engine.getLatencySamples();
+    recorder()->initialDelay = 100;
+    ASSERT_TRUE(module->swapInPlugin(QVX_RECORDER_PLUGIN));
+    recorder()->initialDelay = 0;
+    ASSERT_EQ(module->host().effect()->initialDelay, 100);
+    EXPECT_EQ(engine.getLatencySamples() - before, 100);
+}
+
 // A block far longer than the usual host block reaches the plug-in in
 // blocks it can take, and plays as the same input in short blocks does.
 TYPED_TEST(VstHostModule, LongBlocksPlayAsShortOnes)
