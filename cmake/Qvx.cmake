@@ -18,6 +18,10 @@ elseif(QVX_SANITIZE)
   # in every statically linked test makes such a build many times larger.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   add_link_options(-fsanitize=address,undefined)
+  # The undefined-behaviour checks keep every null check, so g++ takes no
+  # function's address for a constant it may compare with null
+  # (qvxBinding.h checks the binding rows in the other builds).
+  add_compile_definitions(QVX_KEEPS_NULL_CHECKS)
 endif()
 # A sanitizer build links the folders' libraries shared. Its checks carry
 # static data of their own (source locations, type descriptors) that

@@ -48,10 +48,20 @@ struct qvxBinding {
     void (Kind::*derive)(int32_t part) = nullptr;  // after the word is stored; null: nothing to derive
 };
 
-// Exactly one word in every row, and no id answered by two rows.
+// Exactly one word in every row, and no id answered by two rows. A build
+// that keeps every null check (the sanitizers') cannot compare a
+// function's address with null while it compiles: there it holds every
+// table sound, which the regular builds have checked.
+#if defined(QVX_KEEPS_NULL_CHECKS) && !defined(__clang__)
+#define QVX_BINDINGS_CHECKED 0
+#else
+#define QVX_BINDINGS_CHECKED 1
+#endif
 template <typename Table>
 consteval bool qvxBindingsAreSound(const Table& table)
 {
+    if (!QVX_BINDINGS_CHECKED)
+        return true;
     const size_t n = std::size(table);
     for (size_t r = 0; r < n; ++r) {
         const auto& row = table[r];

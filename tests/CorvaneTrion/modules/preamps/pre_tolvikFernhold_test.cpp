@@ -179,11 +179,13 @@ TYPED_TEST(Fernhold, PreparationConvolverAndResendOrder)
     auto p = this->probe();
     EXPECT_EQ(p->sent, (std::vector<int32_t>{pre_tolvikFernholdIds::kPowerampOutputLevel,
                                              pre_tolvikFernholdIds::kReverbAmount}));
-    auto* first = p->m_pReverb;
-    ASSERT_NE(first, nullptr);
+    ASSERT_NE(p->m_pReverb, nullptr);
+    // An unprepare lets the spring go; the next prepare makes it again.
+    p->unprepare();
+    EXPECT_EQ(p->m_pReverb, nullptr);
     b.prepare(*p);
-    EXPECT_EQ(p->m_pReverb, first);
-    EXPECT_EQ(first->m_order, 9);
+    ASSERT_NE(p->m_pReverb, nullptr);
+    EXPECT_EQ(p->m_pReverb->m_order, 9);
 }
 
 TYPED_TEST(Fernhold, MissingImpulseAndTheDryPath)

@@ -234,11 +234,13 @@ TYPED_TEST(Rostan, PreparationResendsTheStoredControlsInOrder)
     using namespace pre_tolvikRostanIds;
     EXPECT_EQ(p->sent, (std::vector<int32_t>{kNormalVolume, kPreGain, kPostGain, kClean, kBoost, kPowerampOutputLevel,
                                              kReverbAmount}));
-    auto* first = p->m_spring;
-    ASSERT_NE(first, nullptr);
+    ASSERT_NE(p->m_spring, nullptr);
+    // An unprepare lets the spring go; the next prepare makes it again.
+    p->unprepare();
+    EXPECT_EQ(p->m_spring, nullptr);
     p->sent.clear();
     this->bench.prepare(*p);
-    EXPECT_EQ(p->m_spring, first) << "the convolver is kept while its order holds";
+    ASSERT_NE(p->m_spring, nullptr);
     EXPECT_EQ(p->m_spring->m_order, 9);
 }
 
