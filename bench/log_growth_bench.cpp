@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "bench/qvxSilentVstHost.h"
+#include "bench/qvxPluginScratch.h"
 #include "platform/vst2/qvxVst2Loader.h"
 
 namespace {
@@ -81,25 +82,11 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+    const auto scratch = qvxMakePluginScratch("log_growth_bench", {}, "log = true\n");
+    if (!scratch)
         return 2;
-    const fs::path bin = fs::path(self).parent_path();
-    char pattern[] = "/tmp/log_growth_bench.XXXXXX";
-    if (!mkdtemp(pattern))
-        return 2;
-    const fs::path folder = pattern;
-    const fs::path data = folder / "data";
-    fs::create_directories(data);
-    fs::create_directories(folder / "config");
-    fs::copy_file(bin / "CorvaneVst.so", folder / "CorvaneVst.so");
-    {
-        std::ofstream registry(folder / "registry.ini");
-        registry << "[SOFTWARE\\Tolvik Electronics\\Corvane Trion]\nInstallationDir=" << data.string() << "\n";
-        std::ofstream options(data / "options.ini");
-        options << "[options]\nlog = true\n";
-    }
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    const fs::path& folder = scratch->folder;
+    const fs::path& data = scratch->data;
     const fs::path page = data / "Session.htm";
 
     constexpr int kEffects = 8;

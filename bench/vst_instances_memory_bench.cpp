@@ -41,6 +41,7 @@
 #include "base/message/qvxPathReports.h"
 #include "bench/qvxSilentHost.h"
 #include "bench/qvxSilentVstHost.h"
+#include "bench/qvxPluginScratch.h"
 #include "platform/vst2/qvxVst2Loader.h"
 
 namespace {
@@ -189,30 +190,13 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+    const auto scratch = qvxMakePluginScratch("vst_instances_memory_bench", {"impulses", "reverbs", "speakers"},
+                                              quality ? "qualitymode=true\n" : "", plugin);
+    if (!scratch)
         return 2;
-    const fs::path bin = fs::path(self).parent_path();
+    const fs::path& folder = scratch->folder;
     if (plugin.empty())
-        plugin = (bin / "CorvaneVst.so").string();
-    char pattern[] = "/tmp/vst_instances_memory_bench.XXXXXX";
-    if (!mkdtemp(pattern))
-        return 2;
-    const fs::path folder = pattern;
-    const fs::path data = folder / "data";
-    fs::create_directories(data);
-    fs::create_directories(folder / "config");
-    for (const char* shipped : {"impulses", "reverbs", "speakers"})
-        fs::copy(bin.parent_path() / "share" / "CorvaneTrion" / shipped, data / shipped, fs::copy_options::recursive);
-    fs::copy_file(plugin, folder / "CorvaneVst.so");
-    {
-        std::ofstream registry(folder / "registry.ini");
-        registry << "[SOFTWARE\\Tolvik Electronics\\Corvane Trion]\nInstallationDir=" << data.string() << "\n";
-        std::ofstream options(data / "options.ini");
-        options << "[options]\n" << (quality ? "qualitymode=true\n" : "");
-    }
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    setenv("QVX_REGISTRY", (folder / "registry.ini").c_str(), 1);
+        plugin = (scratch->bin / "CorvaneVst.so").string();
     unsetenv("DISPLAY");
     const std::vector<uint8_t> rack = rackChunk(kindsOf(chain));
     int status = 0;

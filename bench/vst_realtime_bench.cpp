@@ -36,6 +36,7 @@
 #include "engine/wrapper/qvxFormatWrapper.h"
 #include "base/message/qvxPathReports.h"
 #include "bench/qvxSilentHost.h"
+#include "bench/qvxPluginScratch.h"
 
 // Every allocation of the process, and the calling thread's own count.
 namespace {
@@ -94,27 +95,10 @@ int main(int argc, char** argv)
         }
     }
     namespace fs = std::filesystem;
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+    const auto scratch = qvxMakePluginScratch("vst_realtime_bench", {"speakers"}, quality ? "qualitymode=true\n" : "");
+    if (!scratch)
         return 2;
-    const fs::path bin = fs::path(self).parent_path();
-    char pattern[] = "/tmp/vst_realtime_bench.XXXXXX";
-    if (!mkdtemp(pattern))
-        return 2;
-    const fs::path folder = pattern;
-    const fs::path data = folder / "data";
-    fs::create_directories(data);
-    fs::create_directories(folder / "config");
-    fs::copy(bin.parent_path() / "share" / "CorvaneTrion" / "speakers", data / "speakers", fs::copy_options::recursive);
-    fs::copy_file(bin / "CorvaneVst.so", folder / "CorvaneVst.so");
-    {
-        std::ofstream registry(folder / "registry.ini");
-        registry << "[SOFTWARE\\Tolvik Electronics\\Corvane Trion]\nInstallationDir=" << data.string() << "\n";
-        std::ofstream options(data / "options.ini");
-        options << "[options]\n" << (quality ? "qualitymode=true\n" : "");
-    }
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    setenv("QVX_REGISTRY", (folder / "registry.ini").c_str(), 1);
+    const fs::path& folder = scratch->folder;
     qvxInitModulePaths();
     qvxGetInstallationDir("Corvane Trion", "Tolvik Electronics");
     qvxGetDataPath("");
